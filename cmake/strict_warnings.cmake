@@ -1,0 +1,6 @@
+# Our own targets build with warnings as errors; third-party code does not.
+function(dedoda_strict target)
+  target_compile_options(${target} PRIVATE
+    -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
+    -Wcast-qual -Wformat=2 -Wundef -Werror)
+endfunction()

@@ -1,0 +1,178 @@
+#include "support/sim_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace kxtest {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int remaining_ms(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return left.count() < 0 ? 0 : static_cast<int>(left.count());
+}
+
+std::vector<char*> c_argv(std::vector<std::string>& args) {
+  std::vector<char*> out;
+  for (auto& a : args) out.push_back(a.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+// Waits for `pid` up to `timeout_ms`; returns true and the status when it ended.
+bool wait_for(pid_t pid, int timeout_ms, int* status) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    pid_t r = waitpid(pid, status, WNOHANG);
+    if (r == pid) return true;
+    if (r < 0) return true;
+    if (remaining_ms(deadline) == 0) return false;
+    usleep(2000);
+  }
+}
+
+}  // namespace
+
+std::string program_path(const char* variable) {
+  const char* value = std::getenv(variable);
+  if (value == nullptr || *value == '\0') throw std::runtime_error(std::string(variable) + " is not set");
+  return value;
+}
+
+SimProcess::SimProcess(const SimOptions& options) : namespace_(unique_namespace()) {
+  setenv("KX_SIM_NAMESPACE", namespace_.c_str(), 1);
+  setenv("KX_DEVICE_DIR", dir_.path().c_str(), 1);
+
+  std::vector<std::string> args{program_path("ORVIXSIM_PATH")};
+  if (options.device_front) {
+    args.push_back("--device-dir");
+    args.push_back(dir_.path());
+  }
+  for (const auto& board : options.boards) {
+    args.push_back("--board");
+    args.push_back(board);
+  }
+
+  int out_pipe[2];
+  if (pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(out_pipe[1], STDOUT_FILENO);
+    auto argv = c_argv(args);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out_pipe[1]);
+
+  // Read until the ready line or the time limit.
+  std::string seen;
+  auto deadline = Clock::now() + std::chrono::milliseconds(options.ready_timeout_ms);
+  while (!ready_ && remaining_ms(deadline) > 0) {
+    pollfd p{out_pipe[0], POLLIN, 0};
+    if (poll(&p, 1, remaining_ms(deadline)) <= 0) break;
+    char buffer[256];
+    ssize_t n = read(out_pipe[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    seen.append(buffer, static_cast<size_t>(n));
+    ready_ = seen.find("orvixsim: ready") != std::string::npos;
+  }
+  close(out_pipe[0]);
+}
+
+SimProcess::~SimProcess() { stop(); }
+
+void SimProcess::signal(int signo) const {
+  if (pid_ > 0) kill(pid_, signo);
+}
+
+int SimProcess::stop() {
+  int status = 0;
+  if (pid_ <= 0) return status;
+  kill(pid_, SIGCONT);
+  kill(pid_, SIGTERM);
+  if (!wait_for(pid_, 5000, &status)) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status, 0);
+  }
+  pid_ = -1;
+  return status;
+}
+
+RunResult run_program(const std::vector<std::string>& argv_in, const std::string& input,
+                      const std::vector<std::string>& env, int timeout_ms) {
+  RunResult result;
+  int in_pipe[2], out_pipe[2], err_pipe[2];
+  if (pipe2(in_pipe, O_CLOEXEC) || pipe2(out_pipe, O_CLOEXEC) || pipe2(err_pipe, O_CLOEXEC))
+    throw std::runtime_error("pipe failed");
+  std::vector<std::string> args = argv_in;
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in_pipe[0], STDIN_FILENO);
+    dup2(out_pipe[1], STDOUT_FILENO);
+    dup2(err_pipe[1], STDERR_FILENO);
+    for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
+    auto argv = c_argv(args);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(in_pipe[0]);
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+
+  signal(SIGPIPE, SIG_IGN);
+  size_t written = 0;
+  if (input.empty()) {
+    close(in_pipe[1]);
+    in_pipe[1] = -1;
+  }
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  bool out_open = true, err_open = true;
+  while ((out_open || err_open) && remaining_ms(deadline) > 0) {
+    pollfd fds[3] = {{out_open ? out_pipe[0] : -1, POLLIN, 0},
+                     {err_open ? err_pipe[0] : -1, POLLIN, 0},
+                     {in_pipe[1], POLLOUT, 0}};
+    if (poll(fds, 3, remaining_ms(deadline)) <= 0) continue;
+    char buffer[65536];
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
+        ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+        if (n <= 0) {
+          (i == 0 ? out_open : err_open) = false;
+        } else {
+          (i == 0 ? result.out : result.err).append(buffer, static_cast<size_t>(n));
+        }
+      }
+    }
+    if (in_pipe[1] >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
+      ssize_t n = write(in_pipe[1], input.data() + written, input.size() - written);
+      if (n > 0) written += static_cast<size_t>(n);
+      if (n <= 0 || written == input.size()) {
+        close(in_pipe[1]);
+        in_pipe[1] = -1;
+      }
+    }
+  }
+  if (in_pipe[1] >= 0) close(in_pipe[1]);
+  close(out_pipe[0]);
+  close(err_pipe[0]);
+
+  int status = 0;
+  if (!wait_for(pid, remaining_ms(deadline) + 100, &status)) {
+    result.timed_out = true;
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  result.exit_code = WIFEXITED(status) && !result.timed_out ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+}  // namespace kxtest

@@ -1,0 +1,64 @@
+// Starts orvixsim as a child process for one test: its own KX_SIM_NAMESPACE
+// and KX_DEVICE_DIR (set in this process's environment too, so the library
+// under test finds it), waits for the ready line within a time limit, and
+// stops the child (SIGTERM, then SIGKILL) when the object goes away.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace kxtest {
+
+// Path of a built program, from the environment variable that CTest sets
+// (ORVIXSIM_PATH, ORVIXUP_PATH).
+std::string program_path(const char* variable);
+
+struct SimOptions {
+  bool device_front = true;            // --device-dir (else the shared-memory simulator)
+  std::vector<std::string> boards;     // one "KEY=VALUE,..." per --board
+  int ready_timeout_ms = 10000;
+};
+
+class SimProcess {
+ public:
+  explicit SimProcess(const SimOptions& options);
+  ~SimProcess();
+  SimProcess(const SimProcess&) = delete;
+  SimProcess& operator=(const SimProcess&) = delete;
+
+  bool ready() const { return ready_; }
+  pid_t pid() const { return pid_; }
+  const std::string& device_dir() const { return dir_.path(); }
+  const std::string& sim_namespace() const { return namespace_; }
+
+  // Sends a signal (SIGKILL, SIGSTOP, SIGCONT, ...) to the simulator.
+  void signal(int signo) const;
+  // Stops it and waits for it; returns its wait status.
+  int stop();
+
+ private:
+  TempDir dir_;
+  std::string namespace_;
+  pid_t pid_ = -1;
+  bool ready_ = false;
+};
+
+// Result of running a program to its end.
+struct RunResult {
+  int exit_code = -1;       // -1 when killed by a signal or timed out
+  bool timed_out = false;
+  std::string out;          // standard output
+  std::string err;          // standard error
+};
+
+// Runs `argv` (argv[0] is the program path) with `input` on standard input
+// and the current environment plus `env` ("NAME=VALUE"), kills it after
+// `timeout_ms`.
+RunResult run_program(const std::vector<std::string>& argv, const std::string& input,
+                      const std::vector<std::string>& env = {}, int timeout_ms = 60000);
+
+}  // namespace kxtest
