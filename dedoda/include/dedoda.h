@@ -78,12 +78,49 @@ extern "C" {
 /* ------------------------------------------------------------------ */
 /* Video mode word                                                     */
 /* ------------------------------------------------------------------ */
-/* @@MODES@@ */
+/* Fields of the video mode word (the value of KX_OPTION_VIDEOMODE). */
+#define KX_MODE_RASTERMASK 0x00001FFF         /* raster id, bits 0..12 */
+#define KX_MODE_RASTER_1001 0x00001000        /* 1000/1001-rate variant */
+#define KX_MODE_PACKED 0x00004000             /* "PACKED" */
+#define KX_MODE_COLORMASK 0x001F0000          /* colour mode, bits 16..20 */
+#define KX_MODE_AUDIOMASK 0x00E00000          /* audio channels, bits 21..23 */
+#define KX_MODE_NBITMASK 0x3B000000           /* bit depth: bits 24,25,27,28,29 */
+#define KX_MODE_AUDIOBITS_16 0x04000000       /* 16-bit audio samples ("16") */
+#define KX_MODE_STORAGE_FRAME 0x40000000      /* "FRAME" (clear: "FIELD") */
+#define KX_MODE_STORAGE_BOTTOM2TOP (-0x7FFFFFFF - 1) /* bit 31, "BOTTOM2TOP" */
 
 /* ------------------------------------------------------------------ */
 /* I/O mode word                                                       */
 /* ------------------------------------------------------------------ */
-/* @@IOMODES@@ */
+/* Fields of the I/O mode word (the value of KX_OPTION_IOMODE). */
+#define KX_IOMODE_MASK 0x000000FF          /* I/O mode code, bits 0..7 */
+#define KX_IOMODE_SECOND 0x00008000        /* bits 8..14 hold a second code */
+#define KX_IOMODE_RANGE_HEAD 0x00010000    /* "HEAD" */
+#define KX_IOMODE_RANGE_FULL 0x00020000    /* "FULL" */
+#define KX_IOMODE_STANDARD_601 0x00040000  /* "601" */
+#define KX_IOMODE_STANDARD_274 0x00080000  /* "274" */
+#define KX_IOMODE_CLIP 0x01000000          /* "CLIP" */
+
+/* I/O mode codes (bits 0..7 of the I/O mode word). */
+#define KX_IOMODE_YUV422 0
+#define KX_IOMODE_RGB 1
+#define KX_IOMODE_YUV444 2
+#define KX_IOMODE_YUV422A 3
+#define KX_IOMODE_RGBA 4
+#define KX_IOMODE_YUV444A 5
+#define KX_IOMODE_RGBA_SHIFT2 6
+#define KX_IOMODE_YUV422_12 7
+#define KX_IOMODE_YUV444_12 8
+#define KX_IOMODE_RGB_12 9
+#define KX_IOMODE_YUV422STEREO 10
+#define KX_IOMODE_XYZ 11
+#define KX_IOMODE_RGB_8 12
+#define KX_IOMODE_XYZ_12 13
+#define KX_IOMODE_YCC422 14
+#define KX_IOMODE_YCC 15
+#define KX_IOMODE_YCC_12 16
+#define KX_IOMODE_RGBA_8 17
+#define KX_IOMODE_YUV422A_12 18
 
 /* ------------------------------------------------------------------ */
 /* Types                                                               */
