@@ -99,19 +99,19 @@ struct kx_handle {
 
 namespace kx::sys {
 
-// KX_OK for a usable handle, 10 (KX_ERROR_KXNULL) for nullptr, 11
-// (KX_ERROR_KXMAGIC) when the magic word is wrong.
+// KX_OK for a usable handle, KX_ERROR_KXNULL for nullptr, KX_ERROR_KXMAGIC
+// when the magic word is wrong.
 inline int check_handle(const kx_handle* kx) {
-  if (kx == nullptr) return 10;
-  if (kx->magic != kHandleMagic) return 11;
-  return 0;
+  if (kx == nullptr) return KX_ERROR_KXNULL;
+  if (kx->magic != kHandleMagic) return KX_ERROR_KXMAGIC;
+  return KX_OK;
 }
 
 // The trace rule: trace when the flags are set and the call failed, or
 // always when the flags hold the every-call bit. A null handle never traces.
 inline bool trace_wanted(const kx_handle* kx, int status) {
   if (kx == nullptr) return false;
-  return kx->traceflags != 0 && (status != 0 || (kx->traceflags & kTraceEveryCall) != 0);
+  return kx->traceflags != 0 && (status != KX_OK || (kx->traceflags & kTraceEveryCall) != 0);
 }
 
 }  // namespace kx::sys
