@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "dedoda.h"
+#include "wire/kx_wire.h"
 
 namespace platform {
 class CriticalSection;
@@ -68,9 +69,6 @@ struct Slots {
   Window windows[kWindows];
 };
 
-// Size of the open request record kept in the handle.
-inline constexpr std::size_t kOpenRecordSize = 64;
-
 // Opaque device reference: a platform device or a simulator connection
 // (told apart by the transport's process-wide simulator marker).
 using DeviceRef = void*;
@@ -92,10 +90,13 @@ struct kx_handle {
   struct {
     // The open request record; the driver keeps it pending for the life of
     // the handle, so it must live here.
-    alignas(8) unsigned char openirp[kx::sys::kOpenRecordSize];
+    kx::wire::morvantex_open openirp;
   } dedoda;
   kx::sys::Slots locked;
 };
+
+static_assert(sizeof(kx_handle::dedoda.openirp) == sizeof(kx::wire::morvantex_open));
+static_assert(offsetof(kx_handle, magic) == 0);
 
 namespace kx::sys {
 
