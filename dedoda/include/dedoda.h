@@ -1006,7 +1006,10 @@ KX_API int kx_debug_text(kx_handle *kx, const char *text);
 KX_API int kx_debug_signal(kx_handle *kx);
 KX_API int kx_decode_sample_code(const void *data, int samples, int pairs);
 KX_API int kx_decode_line_code(const void *line, int index);
-/* @@INFO@@ */
+/* Two reserved information entries: they take no action and answer
+ * KX_ERROR_NOTIMPLEMENTED. */
+KX_API int kx_info_reserved1(kx_handle *kx, void *spare);
+KX_API int kx_info_reserved2(kx_handle *kx, void *spare);
 
 /* ------------------------------------------------------------------ */
 /* Code names                                                          */

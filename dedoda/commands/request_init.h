@@ -1,0 +1,17 @@
+// Starts a request record the way every call here does: all zero, then the
+// record's size and the request-record mark in its header.
+#pragma once
+
+#include "wire/kx_wire.h"
+
+namespace kx::commands {
+
+template <typename Record>
+Record zeroed_request() {
+  Record record{};
+  record.header.size = sizeof(Record);
+  record.header.magic = wire::kRecordMagic;
+  return record;
+}
+
+}  // namespace kx::commands
