@@ -1,0 +1,46 @@
+#include "updater/console.h"
+
+#include <unistd.h>
+
+#include <cstdarg>
+
+namespace orvixup {
+
+int read_answer(std::FILE* in) {
+  int first = EOF;
+  for (;;) {
+    int c = std::fgetc(in);
+    if (c == EOF) return first;
+    if (first == EOF && c != 0) first = c;
+    if (c == '\n' || c == '\r') return first;
+  }
+}
+
+void flush_output() { std::fflush(stdout); }
+
+ProgressLine::ProgressLine() : enabled_(isatty(STDERR_FILENO) == 1) {}
+
+ProgressLine::~ProgressLine() { clear(); }
+
+void ProgressLine::show(const char* format, ...) {
+  if (!enabled_) return;
+  // What goes to standard output first must not land behind the progress line.
+  std::fflush(stdout);
+  char text[128];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  std::fprintf(stderr, "\r%s\033[K", text);
+  std::fflush(stderr);
+  drawn_ = true;
+}
+
+void ProgressLine::clear() {
+  if (!drawn_) return;
+  std::fputs("\r\033[K", stderr);
+  std::fflush(stderr);
+  drawn_ = false;
+}
+
+}  // namespace orvixup

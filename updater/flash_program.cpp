@@ -1,0 +1,140 @@
+#include "updater/flash_program.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "diag/error_text.h"
+#include "updater/console.h"
+#include "wire/kx_wire.h"
+
+namespace orvixup {
+namespace {
+
+using kx::wire::kFlashRegionSize;
+using kx::wire::kFlashVerifyLength;
+
+constexpr int kMaxMismatches = 10;   // verification stops at the one after
+constexpr std::uint32_t kProgressStep = 64 * 1024;  // bytes between progress redraws
+
+struct FreeDeleter {
+  void operator()(void* p) const { std::free(p); }
+};
+
+// Reads the region back and compares it with `buffer`. Returns KX_OK, the
+// code of a failing read, or KX_ERROR_FLASH_VERIFY after any mismatch.
+int verify_region(kx_handle* kx, int region, const std::uint8_t* buffer, ProgressLine& progress) {
+  int result = KX_OK;
+  int mismatches = 0;
+  const std::uint32_t region_base = static_cast<std::uint32_t>(region) * kFlashRegionSize;
+
+  kx::wire::morvantex_debug_flash_read read;
+  std::memset(&read, 0, sizeof read);
+  read.header.size = sizeof read;
+  read.header.magic = kx::wire::kRecordMagic;
+  read.subcommand = kx::wire::kDebugReadFlash;
+
+  for (std::uint32_t offset = 0; offset < kFlashVerifyLength; offset += 4) {
+    if (offset % kProgressStep == 0)
+      progress.show("Verifying flash region %d: %3u%%", region,
+                    static_cast<unsigned>(std::uint64_t{offset} * 100 / kFlashVerifyLength));
+    read.offset = region_base + offset;
+    int status = kx_driver_request(kx, KX_DEBUG_REQUEST, &read);
+    if (status != KX_OK) {
+      progress.clear();
+      std::printf("MVX_DEBUG_R_FLASH failed for offset:0x%08x p.offset:0x%08x\n", offset,
+                  read.offset);
+      result = status;
+      break;
+    }
+    const std::uint32_t expected = std::uint32_t{buffer[offset]} |
+                                   std::uint32_t{buffer[offset + 1]} << 8 |
+                                   std::uint32_t{buffer[offset + 2]} << 16 |
+                                   std::uint32_t{buffer[offset + 3]} << 24;
+    if (read.value != expected) {
+      progress.clear();
+      std::printf("FAIL> map:%d 0x%08x: 0x%x != 0x%x\n", region, offset, read.value, expected);
+      if (++mismatches > kMaxMismatches) break;
+    }
+  }
+  progress.clear();
+
+  if (mismatches != 0) {
+    std::printf("\n\nERROR: Programming of firmware failed. Please retry executing this program\n");
+    std::printf("up to 3 times. If this error still occurs, please contact the QMX Service\n");
+    std::printf("department about this problem.\n");
+    std::printf("Please attach the complete text output of this program.\n\n\n");
+    result = KX_ERROR_FLASH_VERIFY;
+  }
+  return result;
+}
+
+}  // namespace
+
+int program_flash_region(kx_handle* kx, int region, const orvix::images::FlashImage& image,
+                         std::uint32_t package_version, const char* label, bool verify) {
+  std::unique_ptr<std::uint8_t, FreeDeleter> buffer(
+      static_cast<std::uint8_t*>(std::malloc(kFlashRegionSize)));
+  if (!buffer) {
+    std::printf("Buffer malloc failed\n");
+    return KX_ERROR_MALLOC;
+  }
+  if (image.size < 0 || static_cast<std::uint32_t>(image.size) > kFlashRegionSize) {
+    std::printf("Chip %d to large\n", 0);
+    return KX_ERROR_BUFFER_TOLARGE;
+  }
+  std::memset(buffer.get(), 0, kFlashRegionSize);
+  if (image.data != nullptr && image.size > 0)
+    std::memcpy(buffer.get(), image.data, static_cast<std::size_t>(image.size));
+
+  char label_buffer[kx::wire::kFlashLabelSize] = {};
+  std::snprintf(label_buffer, sizeof label_buffer, "%s", label);
+
+  kx::wire::morvantex_flash_program program;
+  std::memset(&program, 0, sizeof program);
+  program.header.size = sizeof program;
+  program.header.magic = kx::wire::kRecordMagic;
+  const auto image_address = reinterpret_cast<std::uintptr_t>(buffer.get());
+  const auto label_address = reinterpret_cast<std::uintptr_t>(label_buffer);
+  program.image_low = kx::wire::address_low(image_address);
+  program.image_high = kx::wire::address_high(image_address);
+  program.label_low = kx::wire::address_low(label_address);
+  program.label_high = kx::wire::address_high(label_address);
+  program.image_size = kFlashRegionSize;
+  program.command = kx::wire::kFlashProgramCommand;
+  program.region = region;
+  program.package_version = package_version;
+  program.flag = kx::wire::kFlashProgramFlag;
+
+  std::printf("Programming %d %d %d.%d.%d.%d %d '%s'\n", kx::wire::kFlashProgramCommand, region,
+              (package_version >> 16) & 0xFF, (package_version >> 8) & 0xFF,
+              package_version & 0xFF, (package_version >> 24) & 0xFF, kFlashRegionSize,
+              label_buffer);
+
+  ProgressLine progress;
+  progress.show("Writing flash region %d ...", region);
+  int result = kx_driver_request(kx, KX_FLASH_PROGRAM_REQUEST, &program);
+  progress.clear();
+
+  if (result == KX_OK && verify) result = verify_region(kx, region, buffer.get(), progress);
+
+  if (result != KX_OK) {
+    std::printf("program: res=%d '%s', press 'Enter' to continue.\n", result,
+                kx::error_text(result));
+    flush_output();
+    read_answer();
+  }
+  return result;
+}
+
+int request_flash_info(kx_handle* kx) {
+  kx::wire::morvantex_debug info;
+  std::memset(&info, 0, sizeof info);
+  info.header.size = sizeof info;
+  info.header.magic = kx::wire::kRecordMagic;
+  info.subcommand = kx::wire::kDebugFlashInfo;
+  return kx_driver_request(kx, KX_DEBUG_REQUEST, &info);
+}
+
+}  // namespace orvixup

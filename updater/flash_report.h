@@ -1,0 +1,16 @@
+// The report of what the board's flash holds, with the version rules that
+// stop an upgrade: too old a driver, a driver release unfit for programming,
+// and a board logic (cpld) version below 2.
+#pragma once
+
+#include "dedoda.h"
+
+namespace orvixup {
+
+// Walks every module of every device through kx_version_status and prints
+// one line per flash image ("pciflash..." modules). Returns true when the
+// walk ended normally, false when a rule stopped it or a call failed (the
+// reason is printed). Prints to standard output only.
+bool report_flash_contents(kx_handle* kx);
+
+}  // namespace orvixup

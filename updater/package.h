@@ -1,0 +1,25 @@
+// What the updater says about itself: the build stamp of its banner, the
+// library version it was built with, and the image set it carries.
+#pragma once
+
+#include "images/image_specs.h"
+
+namespace orvixup {
+
+// Fixed, so that every build of the same sources is identical.
+inline constexpr const char* kBuildStamp = "Aug 25 2014 15:31:14";
+
+// The software version of the banner: the client library's 4.4.0.0.
+inline constexpr int kSoftwareVersion[4] = {4, 4, 0, 0};
+
+// The package version 1.0.32.29 of the banner; the same version travels as
+// orvix::images::kPackageVersionWord with every image.
+inline constexpr int kPackageVersion[4] = {1, 0, 32, 29};
+static_assert(orvix::images::kPackageVersionWord ==
+              (kPackageVersion[3] << 24 | kPackageVersion[0] << 16 | kPackageVersion[1] << 8 |
+               kPackageVersion[2]));
+
+// Device type code of an Orvix board.
+inline constexpr int kOrvixDeviceType = 21;
+
+}  // namespace orvixup
