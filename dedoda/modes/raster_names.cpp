@@ -1,0 +1,256 @@
+// Names of the raster ids of the video mode word.
+//
+// One row per named raster; a raster's name is its family, a slash and its
+// rate (a few carry a pixel clock as well, a few are named by the family
+// alone). Ids with bit 12 set are the 1000/1001-rate variants.
+#include <array>
+#include <cstdint>
+
+#include "dedoda.h"
+
+namespace {
+
+struct RasterRow {
+  std::uint32_t id;
+  const char *name;
+};
+
+constexpr RasterRow kRasterRows[] = {
+    {0, "PAL"},
+    {12, "PAL/24I"},
+    {16, "PAL/25P"},
+    {17, "PAL/50P"},
+    {18, "PAL/100P"},
+    {1, "NTSC"},
+    {0x1013, "NTSC/29P"},
+    {0x1014, "NTSC/59P"},
+    {0x1015, "NTSC/119P"},
+    {2, "PALHR"},
+    {3, "NTSCHR"},
+    {4, "PALFF"},
+    {5, "NTSCFF"},
+    {6, "PAL608"},
+    {10, "HD360"},
+    {11, "SMPTE293/59P"},
+    {13, "TEST"},
+    {14, "VESASDI_1024x768/60P"},
+    {29, "SMPTE274/25sF"},
+    {30, "SMPTE274/29sF"},
+    {31, "SMPTE274/30sF"},
+    {34, "SMPTE274/30I"},
+    {37, "SMPTE274/29I"},
+    {40, "SMPTE274/25I"},
+    {41, "SMPTE274/24sF"},
+    {42, "SMPTE274/23sF"},
+    {43, "SMPTE274/24P"},
+    {44, "SMPTE274/23P"},
+    {45, "SMPTE274/25P"},
+    {46, "SMPTE274/29P"},
+    {47, "SMPTE274/30P"},
+    {53, "SMPTE274/23I"},
+    {54, "SMPTE274/24I"},
+    {55, "SMPTE274/47P"},
+    {56, "SMPTE274/48P"},
+    {57, "SMPTE274/59P"},
+    {58, "SMPTE274/60P"},
+    {59, "SMPTE274/71P"},
+    {60, "SMPTE274/72P"},
+    {109, "SMPTE274/50P"},
+    {32, "EUREKA"},
+    {33, "SMPTE240/30I"},
+    {36, "SMPTE240/29I"},
+    {35, "SMPTE296/60P"},
+    {38, "SMPTE296/59P"},
+    {49, "SMPTE296/72P"},
+    {50, "SMPTE296/71P"},
+    {51, "SMPTE296/72P/89MHZ"},
+    {52, "SMPTE296/71P/89MHZ"},
+    {62, "SMPTE296/24P/30MHZ"},
+    {63, "SMPTE296/24P"},
+    {0x103F, "SMPTE296/23P"},
+    {100, "SMPTE296/25P"},
+    {101, "SMPTE296/30P"},
+    {0x1065, "SMPTE296/29P"},
+    {102, "SMPTE296/50P"},
+    {121, "SMPTE296/100P"},
+    {122, "SMPTE296/120P"},
+    {0x107A, "SMPTE296/119P"},
+    {39, "SMPTE295/25I"},
+    {61, "SMPTE274_2560/24P"},
+    {0x103D, "SMPTE274_2560/23P"},
+    {69, "FILM2K_2048x1536/24P"},
+    {70, "FILM2K_2048x1536/24sF"},
+    {71, "FILM2K_2048x1536/48P"},
+    {72, "FILM2K_2048x1556/24P"},
+    {73, "FILM2K_2048x1556/24sF"},
+    {74, "FILM2K_2048x1556/48P"},
+    {82, "FILM2K_2048x1556/14sF"},
+    {83, "FILM2K_2048x1556/15sF"},
+    {103, "FILM2K_2048x1556/30sF"},
+    {0x1067, "FILM2K_2048x1556/29sF"},
+    {104, "FILM2K_2048x1556/36sF"},
+    {107, "FILM2K_2048x1556/20sF"},
+    {0x106B, "FILM2K_2048x1556/19sF"},
+    {75, "SONY2K_2048x1556/24sF"},
+    {0x104B, "SONY2K_2048x1556/23sF"},
+    {76, "SONY2K_2048x1556/25sF"},
+    {84, "VESA_1024x768/30I"},
+    {0x1054, "VESA_1024x768/29I"},
+    {89, "VESA_1024x768/60P"},
+    {0x1059, "VESA_1024x768/59P"},
+    {94, "VESA_1024x768/72P"},
+    {0x105E, "VESA_1024x768/71P"},
+    {85, "VESA_1280x1024/30I"},
+    {0x1055, "VESA_1280x1024/29I"},
+    {90, "VESA_1280x1024/60P"},
+    {0x105A, "VESA_1280x1024/59P"},
+    {95, "VESA_1280x1024/72P"},
+    {0x105F, "VESA_1280x1024/71P"},
+    {86, "VESA_1600x1200/30I"},
+    {0x1056, "VESA_1600x1200/29I"},
+    {91, "VESA_1600x1200/60P"},
+    {0x105B, "VESA_1600x1200/59P"},
+    {96, "VESA_1600x1200/72P"},
+    {0x1060, "VESA_1600x1200/71P"},
+    {87, "VESA_640x480/60P"},
+    {0x1057, "VESA_640x480/59P"},
+    {92, "VESA_640x480/72P"},
+    {0x105C, "VESA_640x480/71P"},
+    {88, "VESA_800x600/60P"},
+    {0x1058, "VESA_800x600/59P"},
+    {93, "VESA_800x600/72P"},
+    {0x105D, "VESA_800x600/71P"},
+    {105, "FILM2K_2048x1080/24sF"},
+    {0x1069, "FILM2K_2048x1080/23sF"},
+    {106, "FILM2K_2048x1080/24P"},
+    {0x106A, "FILM2K_2048x1080/23P"},
+    {141, "FILM2K_2048x1080/25P"},
+    {151, "FILM2K_2048x1080/48P"},
+    {0x1097, "FILM2K_2048x1080/47P"},
+    {153, "FILM2K_2048x1080/25sF"},
+    {156, "FILM2K_2048x1080/30P"},
+    {0x109C, "FILM2K_2048x1080/29P"},
+    {157, "FILM2K_2048x1080/50P"},
+    {158, "FILM2K_2048x1080/60P"},
+    {0x109E, "FILM2K_2048x1080/59P"},
+    {192, "FILM2K_2048x1080/30sF"},
+    {0x10C0, "FILM2K_2048x1080/29sF"},
+    {108, "1980x1152_25I/25I"},
+    {110, "FILM4K_4096x2160/24sF"},
+    {111, "FILM4K_4096x2160/24P"},
+    {112, "LCD_3840x2400/24P"},
+    {113, "LCD_3840x2400/24sF"},
+    {117, "LCD_3840x2400/12P"},
+    {114, "FILM4K_4096x3112/24sF"},
+    {115, "FILM4K_4096x3112/24P"},
+    {116, "FILM4K_4096x3112/5sF"},
+    {118, "ARRI_1920x1080/48P"},
+    {0x1076, "ARRI_1920x1080/47P"},
+    {119, "ARRI_1920x1080/50P"},
+    {120, "ARRI_1920x1080/60P"},
+    {0x1078, "ARRI_1920x1080/59P"},
+    {123, "LCD_1920x1200/24P"},
+    {124, "LCD_1920x1200/60P"},
+    {125, "WXGA_1366x768/50P"},
+    {126, "WXGA_1366x768/60P"},
+    {0x107E, "WXGA_1366x768/59P"},
+    {127, "WXGA_1366x768/90P"},
+    {128, "WXGA_1366x768/120P"},
+    {130, "FILM2K_2048x858/24sF"},
+    {0x1082, "FILM2K_2048x858/23sF"},
+    {159, "FILM2K_2048x858/24P"},
+    {0x109F, "FILM2K_2048x858/23P"},
+    {131, "FILM2K_1998x1080/24sF"},
+    {0x1083, "FILM2K_1998x1080/23sF"},
+    {160, "FILM2K_1998x1080/24P"},
+    {0x10A0, "FILM2K_1998x1080/23P"},
+    {132, "ANALOG_1920x1080/48P"},
+    {0x1084, "ANALOG_1920x1080/47P"},
+    {133, "ANALOG_1920x1080/50P"},
+    {134, "ANALOG_1920x1080/60P"},
+    {0x1086, "ANALOG_1920x1080/59P"},
+    {135, "QUADDVI_3840x2160/48P"},
+    {0x1087, "QUADDVI_3840x2160/47P"},
+    {136, "QUADDVI_3840x2160/48Pf2"},
+    {137, "QUADDVI_3840x2160/60P"},
+    {0x1089, "QUADDVI_3840x2160/59P"},
+    {138, "QUADDVI_3840x2160/60Pf2"},
+    {174, "QUADDVI_3840x2160/30P"},
+    {199, "QUADDVI_3840x2160/50P"},
+    {139, "QUADSDI_3840x2160/24P"},
+    {0x108B, "QUADSDI_3840x2160/23P"},
+    {179, "QUADSDI_3840x2160/25P"},
+    {195, "QUADSDI_3840x2160/30P"},
+    {0x10C3, "QUADSDI_3840x2160/29P"},
+    {217, "QUADSDI_3840x2160/50P"},
+    {218, "QUADSDI_3840x2160/60P"},
+    {0x10DA, "QUADSDI_3840x2160/59P"},
+    {251, "QUADSDI_3840x2160/48P"},
+    {0x10FB, "QUADSDI_3840x2160/47P"},
+    {140, "QUADSDI_4096x2160/24P"},
+    {0x108C, "QUADSDI_4096x2160/23P"},
+    {178, "QUADSDI_4096x2160/25P"},
+    {182, "QUADSDI_4096x2160/24sF"},
+    {0x10B6, "QUADSDI_4096x2160/23sF"},
+    {196, "QUADSDI_4096x2160/30P"},
+    {0x10C4, "QUADSDI_4096x2160/29P"},
+    {219, "QUADSDI_4096x2160/50P"},
+    {220, "QUADSDI_4096x2160/60P"},
+    {0x10DC, "QUADSDI_4096x2160/59P"},
+    {252, "QUADSDI_4096x2160/48P"},
+    {0x10FC, "QUADSDI_4096x2160/47P"},
+    {142, "HDCAM-SRx2/24I"},
+    {0x108E, "HDCAM-SRx2/23I"},
+    {143, "HDCAM-SRx2/25I"},
+    {144, "HDCAM-SRx2/30I"},
+    {0x1090, "HDCAM-SRx2/29I"},
+    {145, "HDCAM-SRx2/24sF"},
+    {0x1091, "HDCAM-SRx2/23sF"},
+    {146, "HDCAM-SRx2/25sF"},
+    {147, "HDCAM-SRx2/30sF"},
+    {0x1093, "HDCAM-SRx2/29sF"},
+    {148, "HDCAM-SRx2/50P"},
+    {149, "HDCAM-SRx2/60P"},
+    {0x1095, "HDCAM-SRx2/59P"},
+    {150, "FILM2K_2048x1744/24P"},
+    {154, "FILM4K_4096x1716/24P"},
+    {155, "FILM4K_3996x2160/24P"},
+    {183, "FILM4K_4096x2304/24P"},
+    {184, "FILM4K_4096x2304/24sF"},
+    {200, "QUADDVI_4096x2160/48P"},
+    {0x10C8, "QUADDVI_4096x2160/47P"},
+    {201, "QUADDVI_4096x2160/50P"},
+    {202, "QUADDVI_4096x2160/60P"},
+    {0x10CA, "QUADDVI_4096x2160/59P"},
+};
+
+// Named ids use bits 0..7 and the 1000/1001 flag only, so the lookup is a
+// direct index of 512 entries: the low byte, plus 256 for the flag.
+constexpr std::uint32_t kRasterLowMask = 0xFF;
+constexpr std::uint32_t kRasterLookupMask = 0x9FFF;   // bits 13 and 14 ignored
+constexpr std::uint32_t kRasterUnnamedBits = 0x8F00;  // bit 15, bits 8..11
+
+constexpr std::size_t raster_index(std::uint32_t id) {
+  return (id & kRasterLowMask) | ((id & KX_MODE_RASTER_1001) != 0 ? 256u : 0u);
+}
+
+constexpr auto kRasterNames = [] {
+  std::array<const char *, 512> names{};
+  for (const RasterRow &row : kRasterRows) {
+    if ((row.id & ~(kRasterLowMask | KX_MODE_RASTER_1001)) != 0) throw "raster id out of range";
+    if (names[raster_index(row.id)] != nullptr) throw "raster id listed twice";
+    names[raster_index(row.id)] = row.name;
+  }
+  return names;
+}();
+
+constexpr const char kUnknownRaster[] = "?";
+
+}  // namespace
+
+extern "C" KX_API const char *kx_raster_name(int word) {
+  const std::uint32_t id = static_cast<std::uint32_t>(word) & kRasterLookupMask;
+  if ((id & kRasterUnnamedBits) != 0) return kUnknownRaster;
+  const char *name = kRasterNames[raster_index(id)];
+  return name != nullptr ? name : kUnknownRaster;
+}
