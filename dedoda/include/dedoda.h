@@ -279,6 +279,10 @@ extern "C" {
 #define KX_ERROR_INPUT_VIDEO_INSTABLE             250
 #define KX_ERROR_32BITOVERFLOW                    251
 
+struct kx_handle;
+/* A second entry point of kx_geterrortext: same arguments, same result. */
+KX_API const char *kx_errortext(struct kx_handle *kx, int code);
+
 /* ------------------------------------------------------------------ */
 /* Query codes                                                         */
 /* ------------------------------------------------------------------ */
@@ -958,7 +962,24 @@ KX_API int kx_sleep(kx_handle *kx, int microseconds);
 KX_API int kx_window_attach(kx_handle *kx, int a, int b, int c);
 KX_API int kx_window_detach(kx_handle *kx, int a, int b, int c);
 KX_API int kx_window_address(kx_handle *kx, int offset, uintptr_t *address);
-/* @@TRANSPORT@@ */
+/* A request split into its start and its completion. kx_driver_post sends
+ * the record with I/O control 0x100 and answers -1 while the request is
+ * still pending (or the final result); kx_driver_wait takes the completion
+ * of a post that answered -1. With ov NULL the handle's call slot is used and
+ * its lock stays held from the post to the wait (same thread). A caller that
+ * wants its own overlapped record makes one with kx_overlapped_create and
+ * frees it, once no request is pending on it, with kx_overlapped_destroy. */
+typedef struct kx_overlapped kx_overlapped;
+KX_API int kx_overlapped_create(kx_handle *kx, kx_overlapped **pov);
+KX_API int kx_overlapped_destroy(kx_handle *kx, kx_overlapped *ov);
+KX_API int kx_driver_post(kx_handle *kx, int code, void *record,
+                          kx_overlapped *ov);
+KX_API int kx_driver_wait(kx_handle *kx, void *record, kx_overlapped *ov,
+                          int result);
+/* Entries kept for callers of older releases; they do nothing. */
+KX_API int kx_driver_reset(kx_handle *kx);   /* KX_ERROR_NOTIMPLEMENTED */
+KX_API int kx_driver_mapping(kx_handle *kx); /* KX_ERROR_NOTIMPLEMENTED */
+KX_API int kx_driver_flush(kx_handle *kx);   /* KX_OK */
 
 /* ------------------------------------------------------------------ */
 /* Queries, status, versions                                           */

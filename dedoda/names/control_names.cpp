@@ -1,0 +1,164 @@
+// Names of the master control commands, VTR slave values, colour matrices
+// and matrix types: the constants' own names.
+#include "dedoda.h"
+#include "names/name_table.h"
+
+namespace {
+
+using kx::names::CodeName;
+using kx::names::DenseNames;
+using kx::names::dense_size;
+using kx::names::kNoName;
+using kx::names::strictly_ascending;
+
+constexpr CodeName kMasterRows[] = {
+    KX_NAME_ROW(KX_MASTER_NOP),
+    KX_NAME_ROW(KX_MASTER_STOP),
+    KX_NAME_ROW(KX_MASTER_EJECT),
+    KX_NAME_ROW(KX_MASTER_RECORD),
+    KX_NAME_ROW(KX_MASTER_PLAY),
+    KX_NAME_ROW(KX_MASTER_FORWARD),
+    KX_NAME_ROW(KX_MASTER_REWIND),
+    KX_NAME_ROW(KX_MASTER_STANDBY),
+    KX_NAME_ROW(KX_MASTER_LIVE),
+    KX_NAME_ROW(KX_MASTER_PAUSE),
+    KX_NAME_ROW(KX_MASTER_GOTO),
+    KX_NAME_ROW(KX_MASTER_SYNC),
+    KX_NAME_ROW(KX_MASTER_ASYNC),
+    KX_NAME_ROW(KX_MASTER_PRESET),
+    KX_NAME_ROW(KX_MASTER_JOG),
+    KX_NAME_ROW(KX_MASTER_SHUTTLE),
+    KX_NAME_ROW(KX_MASTER_STBOFF),
+    KX_NAME_ROW(KX_MASTER_RAW),
+    KX_NAME_ROW(KX_MASTER_AUTOPARK),
+    KX_NAME_ROW(KX_MASTER_PARKTIME),
+    KX_NAME_ROW(KX_MASTER_PREROLL),
+    KX_NAME_ROW(KX_MASTER_POSTROLL),
+    KX_NAME_ROW(KX_MASTER_EDITLAG),
+    KX_NAME_ROW(KX_MASTER_TIMECODE),
+    KX_NAME_ROW(KX_MASTER_TOLERANCE),
+    KX_NAME_ROW(KX_MASTER_FORCEDROPFRAME),
+    KX_NAME_ROW(KX_MASTER_DEBUG),
+    KX_NAME_ROW(KX_MASTER_RECOFFSET),
+    KX_NAME_ROW(KX_MASTER_DISOFFSET),
+    KX_NAME_ROW(KX_MASTER_MOVETO),
+    KX_NAME_ROW(KX_MASTER_STEP),
+    KX_NAME_ROW(KX_MASTER_CODE),
+    KX_NAME_ROW(KX_MASTER_FLAG),
+    KX_NAME_ROW(KX_MASTER_VAR),
+    KX_NAME_ROW(KX_MASTER_PREVIEW),
+    KX_NAME_ROW(KX_MASTER_AUTOEDIT),
+    KX_NAME_ROW(KX_MASTER_REVIEW),
+    KX_NAME_ROW(KX_MASTER_INPOINT),
+    KX_NAME_ROW(KX_MASTER_OUTPOINT),
+    KX_NAME_ROW(KX_MASTER_NFRAMES),
+    KX_NAME_ROW(KX_MASTER_EDITFIELD_START),
+    KX_NAME_ROW(KX_MASTER_EDITFIELD_END),
+    KX_NAME_ROW(KX_MASTER_AUTOEDITONOFF),
+};
+static_assert(strictly_ascending(kMasterRows));
+
+constexpr CodeName kVtrSlaveRows[] = {
+    KX_NAME_ROW(KX_VTRSLAVE_NOP),
+    KX_NAME_ROW(KX_VTRSLAVE_TIMECODE),
+    KX_NAME_ROW(KX_VTRSLAVE_USERBYTES),
+    KX_NAME_ROW(KX_VTRSLAVE_FIELDPOS),
+    KX_NAME_ROW(KX_VTRSLAVE_FRAMEPOS),
+    KX_NAME_ROW(KX_VTRSLAVE_SPEED),
+    KX_NAME_ROW(KX_VTRSLAVE_CUEUPTC),
+    KX_NAME_ROW(KX_VTRSLAVE_CUEUPTCTYPE),
+    KX_NAME_ROW(KX_VTRSLAVE_EEPRESET),
+    KX_NAME_ROW(KX_VTRSLAVE_RECPRESET),
+    KX_NAME_ROW(KX_VTRSLAVE_INPOINT),
+    KX_NAME_ROW(KX_VTRSLAVE_OUTPOINT),
+    KX_NAME_ROW(KX_VTRSLAVE_AINPOINT),
+    KX_NAME_ROW(KX_VTRSLAVE_AOUTPOINT),
+    KX_NAME_ROW(KX_VTRSLAVE_PRESET),
+    KX_NAME_ROW(KX_VTRSLAVE_PREROLL),
+    KX_NAME_ROW(KX_VTRSLAVE_POSTROLL),
+    KX_NAME_ROW(KX_VTRSLAVE_DEVICETYPE),
+    KX_NAME_ROW(KX_VTRSLAVE_EDITLAG),
+    KX_NAME_ROW(KX_VTRSLAVE_MINFRAME),
+    KX_NAME_ROW(KX_VTRSLAVE_MAXFRAME),
+    KX_NAME_ROW(KX_VTRSLAVE_RECINHIBIT),
+    KX_NAME_ROW(KX_VTRSLAVE_TIMERMODE),
+    KX_NAME_ROW(KX_VTRSLAVE_FRAMERATE),
+    KX_NAME_ROW(KX_VTRSLAVE_DROPFRAME),
+    KX_NAME_ROW(KX_VTRSLAVE_LOCAL),
+    KX_NAME_ROW(KX_VTRSLAVE_FRAMETIMECODE),
+    KX_NAME_ROW(KX_VTRSLAVE_TIMECODECHASE),
+    KX_NAME_ROW(KX_VTRSLAVE_TIMECODECHASEOFFSET),
+    KX_NAME_ROW(KX_VTRSLAVE_MULTIDEVICEMASTER),
+    KX_NAME_ROW(KX_VTRSLAVE_MULTIDEVICESLAVE),
+    KX_NAME_ROW(KX_VTRSLAVE_TCDELAY),
+    KX_NAME_ROW(KX_VTRSLAVE_STILLDISPLAYMODE),
+    KX_NAME_ROW(KX_VTRSLAVE_ZAPHD1080FLAG),
+    KX_NAME_ROW(KX_VTRSLAVE_RECORDING),
+    KX_NAME_ROW(KX_VTRSLAVE_ISRECORDING),
+    KX_NAME_ROW(KX_VTRSLAVE_JOGDISPLAYMODE),
+    KX_NAME_ROW(KX_VTRSLAVE_VDCPNOTIMECODEDELAY),
+    KX_NAME_ROW(KX_VTRSLAVE_VDCPSTILLONCUE),
+    KX_NAME_ROW(KX_VTRSLAVE_PREROLLRANGE),
+};
+static_assert(strictly_ascending(kVtrSlaveRows));
+
+constexpr CodeName kMatrixRows[] = {
+    KX_NAME_ROW(KX_MATRIX_CUSTOM),
+    KX_NAME_ROW(KX_MATRIX_QUERY),
+    KX_NAME_ROW(KX_MATRIX_CCIR601),
+    KX_NAME_ROW(KX_MATRIX_CCIR601CGR),
+    KX_NAME_ROW(KX_MATRIX_CCIR709),
+    KX_NAME_ROW(KX_MATRIX_CCIR709CGR),
+    KX_NAME_ROW(KX_MATRIX_SMPTE274),
+    KX_NAME_ROW(KX_MATRIX_SMPTE274CGR),
+    KX_NAME_ROW(KX_MATRIX_CCIR601INV),
+    KX_NAME_ROW(KX_MATRIX_SMPTE274INV),
+    KX_NAME_ROW(KX_MATRIX_274TO601),
+    KX_NAME_ROW(KX_MATRIX_601TO274),
+    KX_NAME_ROW(KX_MATRIX_IDENTITY),
+    KX_NAME_ROW(KX_MATRIX_RGBHEAD2FULL),
+    KX_NAME_ROW(KX_MATRIX_RGBFULL2HEAD),
+    KX_NAME_ROW(KX_MATRIX_YUVHEAD2FULL),
+    KX_NAME_ROW(KX_MATRIX_YUVFULL2HEAD),
+    KX_NAME_ROW(KX_MATRIX_274FTO601H),
+    KX_NAME_ROW(KX_MATRIX_274HTO601F),
+    KX_NAME_ROW(KX_MATRIX_601FTO274H),
+    KX_NAME_ROW(KX_MATRIX_601HTO274F),
+};
+static_assert(strictly_ascending(kMatrixRows));
+
+constexpr CodeName kMatrixTypeRows[] = {
+    KX_NAME_ROW(KX_MATRIXTYPE_DEFAULT),
+    KX_NAME_ROW(KX_MATRIXTYPE_RGBFULL),
+    KX_NAME_ROW(KX_MATRIXTYPE_RGBHEAD),
+    KX_NAME_ROW(KX_MATRIXTYPE_601FULL),
+    KX_NAME_ROW(KX_MATRIXTYPE_601HEAD),
+    KX_NAME_ROW(KX_MATRIXTYPE_274FULL),
+    KX_NAME_ROW(KX_MATRIXTYPE_274HEAD),
+};
+static_assert(strictly_ascending(kMatrixTypeRows));
+
+constexpr DenseNames<dense_size(kMasterRows)> kMasterNames{kMasterRows};
+constexpr DenseNames<dense_size(kVtrSlaveRows)> kVtrSlaveNames{kVtrSlaveRows};
+constexpr DenseNames<dense_size(kMatrixRows)> kMatrixNames{kMatrixRows};
+constexpr DenseNames<dense_size(kMatrixTypeRows)> kMatrixTypeNames{kMatrixTypeRows};
+
+// The last three families carry their code in the low byte only.
+constexpr std::uint32_t low_byte(int code) { return static_cast<std::uint32_t>(code) & 0xFFu; }
+
+}  // namespace
+
+extern "C" {
+
+// The whole code, unsigned: negative codes have no name.
+KX_API const char* kx_master_name(int code) {
+  return kMasterNames.find(static_cast<std::uint32_t>(code), kNoName);
+}
+
+KX_API const char* kx_vtrslave_name(int code) { return kVtrSlaveNames.find(low_byte(code), kNoName); }
+
+KX_API const char* kx_matrix_name(int code) { return kMatrixNames.find(low_byte(code), kNoName); }
+
+KX_API const char* kx_matrixtype_name(int code) { return kMatrixTypeNames.find(low_byte(code), kNoName); }
+
+}  // extern "C"
