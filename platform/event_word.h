@@ -1,0 +1,26 @@
+// The state word behind both kinds of event (process-local and named).
+// Internal to the platform layer.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/wait_result.h"
+
+namespace platform::detail {
+
+inline constexpr std::uint32_t kEventReset = 0;
+inline constexpr std::uint32_t kEventSet = 1;
+inline constexpr std::uint32_t kEventResetWithSleepers = 2;
+
+// Sets the word; wakes the sleepers when any may sleep. No system call when
+// nobody sleeps.
+void event_set(std::atomic<std::uint32_t>* word, bool shared);
+// Clears a set word (a word with sleepers is already clear).
+void event_reset(std::atomic<std::uint32_t>* word);
+// Waits until the word is set, up to timeout_ms (kWaitForever: no limit).
+// manual_reset false: the wait that sees it set clears it again, so one set
+// lets one wait through.
+WaitResult event_wait(std::atomic<std::uint32_t>* word, int timeout_ms, bool shared, bool manual_reset);
+
+}  // namespace platform::detail
