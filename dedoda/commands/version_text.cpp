@@ -1,16 +1,8 @@
 // kx_version_text: the library's own version and build stamp as texts.
 #include <cstdio>
 
+#include "commands/version_stamp.h"
 #include "dedoda.h"
-
-namespace {
-
-// The build stamp is fixed so that builds are reproducible; it has the form
-// of the compiler's date and time texts ("Mmm dd yyyy", "hh:mm:ss").
-constexpr const char* kBuildDate = "Aug 25 2014";
-constexpr const char* kBuildTime = "15:31:14";
-
-}  // namespace
 
 // The buffers must hold 8 and 22 bytes; the handle is not used.
 extern "C" KX_API int kx_version_text(kx_handle* /*kx*/, char* version, char* build) {
@@ -19,6 +11,8 @@ extern "C" KX_API int kx_version_text(kx_handle* /*kx*/, char* version, char* bu
                   (KX_LIBRARY_VERSION >> 8) & 255, KX_LIBRARY_VERSION & 255,
                   (KX_LIBRARY_VERSION >> 24) & 255);
   }
-  if (build != nullptr) std::snprintf(build, 22, "%s  %s", kBuildDate, kBuildTime);
+  if (build != nullptr) {
+    std::snprintf(build, 22, "%s  %s", kx::commands::kBuildDateText, kx::commands::kBuildTimeText);
+  }
   return KX_OK;
 }
