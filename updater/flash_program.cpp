@@ -24,7 +24,8 @@ struct FreeDeleter {
 
 // Reads the region back and compares it with `buffer`. Returns KX_OK, the
 // code of a failing read, or KX_ERROR_FLASH_VERIFY after any mismatch.
-int verify_region(kx_handle* kx, int region, const std::uint8_t* buffer, ProgressLine& progress) {
+int verify_region(kx_handle* kx, int region, const std::uint8_t* buffer, const FlashIo& io,
+                  ProgressLine& progress) {
   int result = KX_OK;
   int mismatches = 0;
   const std::uint32_t region_base = static_cast<std::uint32_t>(region) * kFlashRegionSize;
@@ -40,7 +41,7 @@ int verify_region(kx_handle* kx, int region, const std::uint8_t* buffer, Progres
       progress.show("Verifying flash region %d: %3u%%", region,
                     static_cast<unsigned>(std::uint64_t{offset} * 100 / kFlashVerifyLength));
     read.offset = region_base + offset;
-    int status = kx_driver_request(kx, KX_DEBUG_REQUEST, &read);
+    int status = io.driver_request(kx, KX_DEBUG_REQUEST, &read);
     if (status != KX_OK) {
       progress.clear();
       std::printf("MVX_DEBUG_R_FLASH failed for offset:0x%08x p.offset:0x%08x\n", offset,
@@ -73,7 +74,8 @@ int verify_region(kx_handle* kx, int region, const std::uint8_t* buffer, Progres
 }  // namespace
 
 int program_flash_region(kx_handle* kx, int region, const orvix::images::FlashImage& image,
-                         std::uint32_t package_version, const char* label, bool verify) {
+                         std::uint32_t package_version, const char* label, bool verify,
+                         const FlashIo& io) {
   std::unique_ptr<std::uint8_t, FreeDeleter> buffer(
       static_cast<std::uint8_t*>(std::malloc(kFlashRegionSize)));
   if (!buffer) {
@@ -114,27 +116,27 @@ int program_flash_region(kx_handle* kx, int region, const orvix::images::FlashIm
 
   ProgressLine progress;
   progress.show("Writing flash region %d ...", region);
-  int result = kx_driver_request(kx, KX_FLASH_PROGRAM_REQUEST, &program);
+  int result = io.driver_request(kx, KX_FLASH_PROGRAM_REQUEST, &program);
   progress.clear();
 
-  if (result == KX_OK && verify) result = verify_region(kx, region, buffer.get(), progress);
+  if (result == KX_OK && verify) result = verify_region(kx, region, buffer.get(), io, progress);
 
   if (result != KX_OK) {
     std::printf("program: res=%d '%s', press 'Enter' to continue.\n", result,
                 kx::error_text(result));
     flush_output();
-    read_answer();
+    read_answer(io.answers);
   }
   return result;
 }
 
-int request_flash_info(kx_handle* kx) {
+int request_flash_info(kx_handle* kx, const FlashIo& io) {
   kx::wire::morvantex_debug info;
   std::memset(&info, 0, sizeof info);
   info.header.size = sizeof info;
   info.header.magic = kx::wire::kRecordMagic;
   info.subcommand = kx::wire::kDebugFlashInfo;
-  return kx_driver_request(kx, KX_DEBUG_REQUEST, &info);
+  return io.driver_request(kx, KX_DEBUG_REQUEST, &info);
 }
 
 }  // namespace orvixup

@@ -4,11 +4,20 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "dedoda.h"
 #include "images/flash_image.h"
 
 namespace orvixup {
+
+// Where the flash operations send their requests and read the operator's
+// Enter from: the library's transport and standard input, or stand-ins in
+// tests.
+struct FlashIo {
+  int (*driver_request)(kx_handle* kx, int code, void* record) = kx_driver_request;
+  std::FILE* answers = stdin;
+};
 
 // Programs `image` into flash region `region` (the whole region: the image
 // followed by zero bytes), then, when `verify` is set, reads the region back
@@ -18,10 +27,11 @@ namespace orvixup {
 // failing request's code, KX_ERROR_FLASH_VERIFY after a mismatch, or
 // KX_ERROR_MALLOC / KX_ERROR_BUFFER_TOLARGE when nothing was sent.
 int program_flash_region(kx_handle* kx, int region, const orvix::images::FlashImage& image,
-                         std::uint32_t package_version, const char* label, bool verify);
+                         std::uint32_t package_version, const char* label, bool verify,
+                         const FlashIo& io = {});
 
 // Asks the driver to refresh its flash information (debug sub-command 73);
 // returns the request's error code.
-int request_flash_info(kx_handle* kx);
+int request_flash_info(kx_handle* kx, const FlashIo& io = {});
 
 }  // namespace orvixup

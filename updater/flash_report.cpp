@@ -40,7 +40,7 @@ void print_flash_line(const kx_version& record, const char* version_text) {
 
 }  // namespace
 
-bool report_flash_contents(kx_handle* kx) {
+bool report_flash_contents(kx_handle* kx, VersionStatusFn version_status) {
   int status = KX_OK;
   int devices = 1;
   int modules = 1;
@@ -49,7 +49,7 @@ bool report_flash_contents(kx_handle* kx) {
   for (int deviceid = 0; status == KX_OK && deviceid < devices; ++deviceid) {
     for (int moduleid = 0; status == KX_OK && moduleid < modules; ++moduleid) {
       kx_version record;
-      status = kx_version_status(kx, &record, sizeof record, deviceid, moduleid, 0);
+      status = version_status(kx, &record, sizeof record, deviceid, moduleid, 0);
       if (status != KX_OK) break;
       // The driver's texts are terminated by kx_version_status; keep it so
       // even if a record ever arrives unterminated.

@@ -7,10 +7,15 @@
 
 namespace orvixup {
 
-// Walks every module of every device through kx_version_status and prints
-// one line per flash image ("pciflash..." modules). Returns true when the
-// walk ended normally, false when a rule stopped it or a call failed (the
-// reason is printed). Prints to standard output only.
-bool report_flash_contents(kx_handle* kx);
+// The call that delivers one version record (kx_version_status, or a
+// stand-in in tests).
+using VersionStatusFn = int (*)(kx_handle* kx, kx_version* record, int versionsize, int deviceid,
+                                int moduleid, int spare);
+
+// Walks every module of every device through `version_status` and prints one
+// line per flash image ("pciflash..." modules). Returns true when the walk
+// ended normally, false when a rule stopped it or a call failed (the reason
+// is printed). Prints to standard output only.
+bool report_flash_contents(kx_handle* kx, VersionStatusFn version_status = kx_version_status);
 
 }  // namespace orvixup
