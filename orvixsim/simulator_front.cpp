@@ -1,13 +1,236 @@
-// Placeholder until the shared-memory simulator front lands.
+// The shared-memory simulator front: owns the simulator's names for its
+// namespace, publishes the two sections and six named objects, and answers
+// each trigger by handling the message in the host-to-device area.
+//
+// Only one simulator serves a namespace: it holds an exclusive lock on a
+// lock file next to the named objects for as long as it runs (the lock goes
+// with the process, so a crashed simulator never blocks the next one), and
+// replaces whatever objects a crashed simulator left behind.
 #include "orvixsim/simulator_front.h"
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "board/board.h"
+#include "orvixsim/simulator_messages.h"
+#include "platform/last_error.h"
+#include "platform/named_event.h"
+#include "platform/named_mutex.h"
+#include "platform/object_names.h"
+#include "platform/process.h"
+#include "platform/shared_section.h"
+#include "sys/simulator_layout.h"
 
 namespace orvixsim {
+namespace {
 
-int run_simulator_front(board::Board&) {
-  std::fputs("orvixsim: the shared-memory simulator is not built yet\n", stderr);
-  return 1;
+namespace sim = kx::simulator;
+
+// How long one wait for a trigger lasts before the loop looks at the stop
+// flag and for clients that died.
+constexpr int kIdleSliceMs = 100;
+// After a message, keep looking for the next trigger this long before the
+// platform wait (which spins only briefly, then sleeps): a client that sends
+// request after request then never has to wake a sleeping simulator.
+constexpr int kFollowUpSpins = 20000;
+
+std::atomic<bool> g_stop{false};
+
+// Turns SIGINT and SIGTERM into g_stop, on a thread of their own.
+void start_signal_watch() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  std::thread([signals] {
+    int signo = 0;
+    sigwait(&signals, &signo);
+    g_stop.store(true);
+  }).detach();
+}
+
+// The exclusive claim on the simulator's names in this namespace.
+class OwnerLock {
+ public:
+  ~OwnerLock() {
+    if (fd_ < 0) return;
+    unlink(path_.c_str());
+    close(fd_);
+  }
+
+  // Takes the lock; false with a message when another live simulator holds
+  // it or the file cannot be made.
+  bool acquire(std::string& error) {
+    path_ = platform::shared_object_path("lock", sim::kMapName);
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      const int fd = open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+      if (fd < 0) {
+        error = "cannot create the lock file " + path_ + ": " + std::strerror(errno);
+        return false;
+      }
+      if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int why = errno;
+        close(fd);
+        error = why == EWOULDBLOCK ? "another simulator already serves this namespace ('" +
+                                         platform::namespaced("") + "')"
+                                   : "cannot lock " + path_ + ": " + std::strerror(why);
+        return false;
+      }
+      // The previous holder may have removed the name between our open and
+      // our lock: the lock counts only while the name still is our file.
+      struct stat held {}, named {};
+      if (fstat(fd, &held) == 0 && stat(path_.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+          held.st_dev == named.st_dev) {
+        fd_ = fd;
+        return true;
+      }
+      close(fd);
+    }
+    error = "the lock file " + path_ + " keeps changing";
+    return false;
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+// The simulator's named objects.
+struct Objects {
+  std::unique_ptr<platform::SharedSection> map;
+  std::unique_ptr<platform::SharedSection> status_map;
+  std::unique_ptr<platform::NamedEvent> device_to_host_trigger;
+  std::unique_ptr<platform::NamedEvent> device_to_host_ready;
+  std::unique_ptr<platform::NamedMutex> device_to_host_mutex;
+  std::unique_ptr<platform::NamedEvent> host_to_device_trigger;
+  std::unique_ptr<platform::NamedEvent> host_to_device_ready;
+  std::unique_ptr<platform::NamedMutex> host_to_device_mutex;
+
+  // Creates every object (replacing leftovers); false with the name that
+  // failed. The triggers and ready events are manual-reset: the simulator
+  // resets its trigger when it takes a message, the client its ready event
+  // before it sends one.
+  bool create(std::string& failed) {
+    using platform::NamedEvent;
+    using platform::NamedMutex;
+    using platform::SharedSection;
+    auto made = [&](const char* name, bool ok) {
+      if (!ok) failed = name;
+      return ok;
+    };
+    return made(sim::kStatusMapName,
+                (status_map = SharedSection::create(sim::kStatusMapName, sim::kStatusMapSize)) != nullptr) &&
+           made(sim::kMapName, (map = SharedSection::create(sim::kMapName, sim::kMapSize)) != nullptr) &&
+           made(sim::kDeviceToHostTriggerName,
+                (device_to_host_trigger = NamedEvent::create(sim::kDeviceToHostTriggerName, true, false)) != nullptr) &&
+           made(sim::kDeviceToHostReadyName,
+                (device_to_host_ready = NamedEvent::create(sim::kDeviceToHostReadyName, true, false)) != nullptr) &&
+           made(sim::kDeviceToHostMutexName,
+                (device_to_host_mutex = NamedMutex::create(sim::kDeviceToHostMutexName, false)) != nullptr) &&
+           made(sim::kHostToDeviceTriggerName,
+                (host_to_device_trigger = NamedEvent::create(sim::kHostToDeviceTriggerName, true, false)) != nullptr) &&
+           made(sim::kHostToDeviceReadyName,
+                (host_to_device_ready = NamedEvent::create(sim::kHostToDeviceReadyName, true, false)) != nullptr) &&
+           made(sim::kHostToDeviceMutexName,
+                (host_to_device_mutex = NamedMutex::create(sim::kHostToDeviceMutexName, false)) != nullptr);
+  }
+
+  sim::Presence* presence() const {
+    return reinterpret_cast<sim::Presence*>(static_cast<unsigned char*>(map->data()) + sim::kPresenceOffset);
+  }
+
+  // Makes the simulator visible to clients: id and stamp first, magic last.
+  void publish() const {
+    sim::Presence* p = presence();
+    p->pid = platform::process_id();
+    p->stamp = platform::process_start_stamp(p->pid);
+    std::atomic_thread_fence(std::memory_order_release);
+    p->magic = sim::kPresenceMagic;
+  }
+
+  void withdraw() const {
+    presence()->magic = 0;
+    std::atomic_thread_fence(std::memory_order_release);
+  }
+};
+
+// Waits for the next trigger: first by looking at it for a while (without
+// a system call), then with the platform's bounded wait.
+platform::WaitResult next_trigger(platform::NamedEvent& trigger, bool recently_busy) {
+  if (recently_busy) {
+    for (int i = 0; i < kFollowUpSpins; ++i) {
+      if (trigger.wait(0) == platform::WaitResult::signaled) return platform::WaitResult::signaled;
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
+  }
+  return trigger.wait(kIdleSliceMs);
+}
+
+}  // namespace
+
+int run_simulator_front(board::Board& board) {
+  start_signal_watch();
+
+  std::string error;
+  OwnerLock lock;
+  if (!lock.acquire(error)) {
+    std::fprintf(stderr, "orvixsim: %s\n", error.c_str());
+    return 1;
+  }
+  Objects objects;
+  if (!objects.create(error)) {
+    std::fprintf(stderr, "orvixsim: cannot create the simulator object %s%s (error %u)\n",
+                 platform::namespaced("").c_str(), error.c_str(), platform::last_error());
+    return 1;
+  }
+  auto messages = std::make_unique<SimulatorMessages>(board);
+  unsigned char* area = static_cast<unsigned char*>(objects.map->data()) + sim::kHostToDeviceOffset;
+
+  objects.publish();
+  std::printf("orvixsim: ready: shared-memory simulator, pid %u, namespace '%s'\n", platform::process_id(),
+              platform::namespaced("").c_str());
+  std::fflush(stdout);
+
+  bool recently_busy = false;
+  int idle_slices = 0;
+  while (!g_stop.load()) {
+    const platform::WaitResult result = next_trigger(*objects.host_to_device_trigger, recently_busy);
+    if (result == platform::WaitResult::failed) {
+      std::fprintf(stderr, "orvixsim: waiting for a message failed\n");
+      break;
+    }
+    if (result != platform::WaitResult::signaled) {
+      recently_busy = false;
+      // About once a second, end the connections of clients that died.
+      if (++idle_slices >= 10) {
+        idle_slices = 0;
+        messages->forget_dead_clients();
+      }
+      continue;
+    }
+    objects.host_to_device_trigger->reset();
+    messages->answer(area);
+    objects.host_to_device_ready->set();
+    recently_busy = true;
+  }
+
+  objects.withdraw();
+  return 0;
 }
 
 }  // namespace orvixsim
