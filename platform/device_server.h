@@ -22,8 +22,6 @@
 
 namespace platform {
 
-struct DeviceEndpointHeader;
-
 // One request, as the handler sees it.
 struct DeviceRequest {
   std::uint64_t id = 0;              // names the request for complete() / pending_record()
@@ -77,7 +75,8 @@ class DeviceServer {
   // handles it. Returns the number of events handled (requests, cancels,
   // opens, closes). For servers that run their own loop.
   int serve_once(DeviceHandler& handler, int timeout_ms);
-  // Makes serve() return. Async-signal-safe; callable from any thread.
+  // Makes serve() return. Async-signal-safe; callable from any thread (not
+  // after the server was destroyed).
   void request_stop();
 
   // Completes a pending request (from the serving thread, e.g. inside a
@@ -88,15 +87,10 @@ class DeviceServer {
   std::uint8_t* pending_record(std::uint64_t id);
 
  private:
-  DeviceServer(DeviceEndpointHeader* header, std::size_t mapped, std::string path, std::uint64_t inode);
-  DeviceEndpointHeader* header_;
-  std::size_t mapped_;
+  struct State;
+  explicit DeviceServer(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
   std::string path_;
-  std::uint64_t inode_;
-  std::atomic<bool> stop_requested_{false};
-  std::uint32_t client_pid_ = 0;      // client the handler was told about
-  std::uint32_t client_session_ = 0;
-  int idle_checks_ = 0;
 };
 
 }  // namespace platform

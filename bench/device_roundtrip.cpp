@@ -1,0 +1,193 @@
+// Round trip of one request between two processes, measured two ways in the
+// same run:
+//   floor:  the simplest fast shared-memory exchange (two atomic words, both
+//           sides spinning);
+//   device: one device_io_control through a device endpoint, answered at
+//           once by a trivial server in a child process.
+// Prints both, in nanoseconds per round trip (the median of several rounds),
+// and their ratio.
+//
+//   device_roundtrip [requests-per-round] [rounds]
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/device.h"
+#include "platform/device_server.h"
+#include "platform/event.h"
+#include "platform/futex.h"
+#include "platform/last_error.h"
+#include "platform/process.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct alignas(64) Line {
+  std::atomic<std::uint64_t> value{0};
+};
+
+struct FloorChannel {
+  Line ping;
+  Line pong;
+  Line stop;
+  // The child spins only during a floor round; between rounds it sleeps.
+  alignas(64) std::atomic<std::uint32_t> active{0};
+};
+
+std::atomic<std::uint32_t>* active_word(FloorChannel* channel) { return &channel->active; }
+
+double ns_per(Clock::duration elapsed, long count) {
+  return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) /
+         static_cast<double>(count);
+}
+
+// The floor: the child echoes every ping into pong; both sides spin.
+double floor_round(FloorChannel* channel, long requests) {
+  const std::uint64_t base = channel->ping.value.load();
+  active_word(channel)->store(1);
+  platform::detail::futex_wake(active_word(channel), 1, true);
+  const auto start = Clock::now();
+  for (long i = 1; i <= requests; ++i) {
+    const std::uint64_t want = base + static_cast<std::uint64_t>(i);
+    channel->ping.value.store(want, std::memory_order_release);
+    while (channel->pong.value.load(std::memory_order_acquire) != want) platform::detail::cpu_relax();
+  }
+  const double result = ns_per(Clock::now() - start, requests);
+  active_word(channel)->store(0);
+  return result;
+}
+
+void floor_child(FloorChannel* channel) {
+  std::uint64_t last = 0;
+  while (channel->stop.value.load(std::memory_order_relaxed) == 0) {
+    if (active_word(channel)->load(std::memory_order_relaxed) == 0) {
+      platform::detail::futex_wait(active_word(channel), 0, 100, true);
+      continue;
+    }
+    const std::uint64_t ping = channel->ping.value.load(std::memory_order_acquire);
+    if (ping != last) {
+      last = ping;
+      channel->pong.value.store(ping, std::memory_order_release);
+    } else {
+      platform::detail::cpu_relax();
+    }
+  }
+  _exit(0);
+}
+
+// A trivial driver: every request completes at once with status 0.
+class EchoHandler : public platform::DeviceHandler {
+ public:
+  platform::DeviceAnswer handle(const platform::DeviceRequest& request) override {
+    if (request.out_size >= 16) std::memset(request.record + 12, 0, 4);
+    return platform::DeviceAnswer{false, request.out_size, 0};
+  }
+};
+
+void server_child(const std::string& path) {
+  auto server = platform::DeviceServer::create(path);
+  if (!server) _exit(2);
+  EchoHandler handler;
+  server->serve(handler);
+  _exit(0);
+}
+
+double device_round(platform::Device* device, long requests) {
+  std::uint32_t record[16] = {};
+  platform::Event event;
+  platform::Overlapped ov;
+  ov.event = &event;
+  std::uint32_t bytes = 0;
+  const auto start = Clock::now();
+  for (long i = 0; i < requests; ++i) {
+    record[0] = sizeof record;
+    record[1] = 0x2bc3;
+    record[2] = 18;
+    if (!platform::device_io_control(device, 0x103, record, sizeof record, sizeof record, &bytes, &ov)) {
+      std::fprintf(stderr, "device_io_control failed: %u\n", platform::last_error());
+      std::exit(1);
+    }
+  }
+  return ns_per(Clock::now() - start, requests);
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const long requests = argc > 1 ? std::atol(argv[1]) : 200000;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
+  if (requests <= 0 || rounds <= 0) {
+    std::fprintf(stderr, "usage: device_roundtrip [requests-per-round] [rounds]\n");
+    return 2;
+  }
+
+  void* shared = mmap(nullptr, sizeof(FloorChannel), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED) return 1;
+  auto* floor_channel = new (shared) FloorChannel;
+  const pid_t floor_pid = fork();
+  if (floor_pid == 0) floor_child(floor_channel);
+
+  char dir_template[] = "/tmp/device-bench-XXXXXX";
+  if (mkdtemp(dir_template) == nullptr) return 1;
+  const std::string path = std::string(dir_template) + "/BenchDevice0";
+  setenv("KX_DEVICE_DIR", dir_template, 1);
+  const pid_t server_pid = fork();
+  if (server_pid == 0) server_child(path);
+
+  platform::Device* device = nullptr;
+  for (int tries = 0; device == nullptr && tries < 500; ++tries) {
+    device = platform::device_open("\\\\.\\BenchDevice0");
+    if (device == nullptr) platform::sleep_ms(10);
+  }
+  if (device == nullptr) {
+    std::fprintf(stderr, "device_open failed: %u\n", platform::last_error());
+    kill(server_pid, SIGKILL);
+    kill(floor_pid, SIGKILL);
+    return 1;
+  }
+
+  // Warm up both, then alternate rounds so that both see the same machine load.
+  floor_round(floor_channel, requests / 10 + 1);
+  device_round(device, requests / 10 + 1);
+  std::vector<double> floor_ns;
+  std::vector<double> device_ns;
+  for (int r = 0; r < rounds; ++r) {
+    floor_ns.push_back(floor_round(floor_channel, requests));
+    device_ns.push_back(device_round(device, requests));
+  }
+
+  platform::device_close(device);
+  floor_channel->stop.value.store(1);
+  kill(server_pid, SIGTERM);
+  waitpid(floor_pid, nullptr, 0);
+  waitpid(server_pid, nullptr, 0);
+  unlink(path.c_str());
+  rmdir(dir_template);
+
+  const double floor_median = median(floor_ns);
+  const double device_median = median(device_ns);
+  std::printf("requests per round: %ld, rounds: %d\n", requests, rounds);
+  std::printf("shared-memory floor: %8.1f ns per round trip (median; best %.1f)\n", floor_median,
+              *std::min_element(floor_ns.begin(), floor_ns.end()));
+  std::printf("device channel:      %8.1f ns per round trip (median; best %.1f)\n", device_median,
+              *std::min_element(device_ns.begin(), device_ns.end()));
+  std::printf("ratio device/floor:  %8.2f\n", device_median / floor_median);
+  return 0;
+}

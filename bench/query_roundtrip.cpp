@@ -1,0 +1,138 @@
+// Round trip of kx_query through orvixsim's device front, against the
+// shared-memory floor measured in the same run (two processes, two atomic
+// words, both sides spinning).
+//
+// Prints nanoseconds per round trip (median of several rounds) and the
+// ratio query / floor.
+//
+//   query_roundtrip [requests-per-round] [rounds]
+//
+// orvixsim is taken from ORVIXSIM_PATH, else from the build tree.
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "dedoda.h"
+#include "support/sim_process.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct alignas(64) Line {
+  std::atomic<std::uint64_t> value{0};
+};
+
+struct FloorChannel {
+  Line ping;
+  Line pong;
+  Line stop;
+};
+
+inline void relax() { __builtin_ia32_pause(); }
+
+double ns_per(Clock::duration elapsed, long count) {
+  return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) /
+         static_cast<double>(count);
+}
+
+double floor_round(FloorChannel* channel, long requests) {
+  const std::uint64_t base = channel->ping.value.load();
+  const auto start = Clock::now();
+  for (long i = 1; i <= requests; ++i) {
+    const std::uint64_t want = base + static_cast<std::uint64_t>(i);
+    channel->ping.value.store(want, std::memory_order_release);
+    while (channel->pong.value.load(std::memory_order_acquire) != want) relax();
+  }
+  return ns_per(Clock::now() - start, requests);
+}
+
+[[noreturn]] void floor_child(FloorChannel* channel) {
+  std::uint64_t last = 0;
+  while (channel->stop.value.load(std::memory_order_relaxed) == 0) {
+    const std::uint64_t ping = channel->ping.value.load(std::memory_order_acquire);
+    if (ping != last) {
+      last = ping;
+      channel->pong.value.store(ping, std::memory_order_release);
+    } else {
+      relax();
+    }
+  }
+  _exit(0);
+}
+
+double query_round(kx_handle* kx, long requests) {
+  int value = 0;
+  const auto start = Clock::now();
+  for (long i = 0; i < requests; ++i) {
+    if (kx_query(kx, KX_QUERY_DEVTYPE, 0, &value) != KX_OK || value != KX_DEVTYPE_ORVIX) {
+      std::fprintf(stderr, "query_roundtrip: query failed\n");
+      std::exit(1);
+    }
+  }
+  return ns_per(Clock::now() - start, requests);
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const long requests = argc > 1 ? std::atol(argv[1]) : 200000;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
+  if (requests <= 0 || rounds <= 0) {
+    std::fprintf(stderr, "usage: query_roundtrip [requests-per-round] [rounds]\n");
+    return 2;
+  }
+  setenv("ORVIXSIM_PATH", ORVIXSIM_BUILD_PATH, 0);
+
+  void* shared = mmap(nullptr, sizeof(FloorChannel), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED) return 1;
+  auto* channel = new (shared) FloorChannel();
+  const pid_t child = fork();
+  if (child == 0) floor_child(channel);
+
+  kxtest::SimOptions options;
+  options.device_front = true;
+  kxtest::SimProcess sim(options);
+  if (!sim.ready()) {
+    std::fprintf(stderr, "query_roundtrip: orvixsim did not start\n");
+    return 1;
+  }
+  kx_handle* kx = kx_open("PCI");
+  if (kx == nullptr) {
+    std::fprintf(stderr, "query_roundtrip: kx_open failed\n");
+    return 1;
+  }
+
+  std::vector<double> floor_ns;
+  std::vector<double> query_ns;
+  floor_round(channel, requests / 10);  // warm-up
+  query_round(kx, requests / 10);
+  for (int round = 0; round < rounds; ++round) {
+    floor_ns.push_back(floor_round(channel, requests));
+    query_ns.push_back(query_round(kx, requests));
+  }
+  kx_close(kx);
+  channel->stop.value.store(1);
+  waitpid(child, nullptr, 0);
+
+  const double floor_median = median(floor_ns);
+  const double query_median = median(query_ns);
+  std::printf("floor (shared memory):  %8.1f ns per round trip\n", floor_median);
+  std::printf("kx_query (device front): %8.1f ns per round trip\n", query_median);
+  std::printf("ratio: %.2f (target: at most 3)\n", query_median / floor_median);
+  return 0;
+}

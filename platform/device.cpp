@@ -1,0 +1,315 @@
+#include "platform/device.h"
+
+#include <sys/prctl.h>
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "platform/device_channel.h"
+#include "platform/futex.h"
+#include "platform/last_error.h"
+#include "platform/object_names.h"
+#include "platform/process.h"
+#include "platform/shared_file.h"
+
+namespace platform {
+
+class Device {
+ public:
+  static constexpr std::uint32_t kMagic = 0x4B584456;  // "KXDV"
+  std::uint32_t magic = kMagic;
+  detail::SharedMapping mapping;
+  detail::EndpointHeader* header = nullptr;
+  std::uint32_t session = 0;
+  std::uint32_t pid = 0;
+  std::atomic<std::uint64_t> owned{0};  // slots this handle holds
+};
+
+namespace {
+
+using detail::ChannelSlot;
+using detail::EndpointHeader;
+
+// How often a sleeping wait checks that the server still lives.
+constexpr int kLivenessSliceMs = 200;
+// How long an open waits for the server to free the endpoint of a client that died.
+constexpr int kDeadOwnerWaitMs = 2000;
+// How long a close waits for the server to let go of cancelled requests.
+constexpr int kCloseWaitMs = 5000;
+
+enum class SlotWait { reached, timeout, gone };
+
+bool valid(const Device* device) { return device != nullptr && device->magic == Device::kMagic; }
+
+bool server_alive(const EndpointHeader* header) {
+  if (header->server_stopped.load(std::memory_order_acquire) != 0) return false;
+  return process_alive(header->server_pid) && process_start_stamp(header->server_pid) == header->server_stamp;
+}
+
+std::uint64_t bit_of(std::int32_t slot) { return std::uint64_t{1} << slot; }
+
+// Waits until the slot's state satisfies `reached` (done, or also pending),
+// the server is gone, or `limit_ms` ran out. Spins briefly, then sleeps on
+// the state word in slices, checking the server's life between them.
+template <typename Reached>
+SlotWait wait_slot(EndpointHeader* header, ChannelSlot* slot, int limit_ms, Reached reached) {
+  auto state_reached = [&] { return reached(slot->state.load(std::memory_order_acquire) & detail::kSlotStateMask); };
+  if (detail::spin_until(state_reached)) return SlotWait::reached;
+  const std::uint64_t deadline = detail::deadline_after(limit_ms);
+  for (;;) {
+    std::uint32_t seen = slot->state.load(std::memory_order_acquire);
+    if (reached(seen & detail::kSlotStateMask)) return SlotWait::reached;
+    if ((seen & detail::kSlotWaiterBit) == 0 &&
+        !slot->state.compare_exchange_strong(seen, seen | detail::kSlotWaiterBit, std::memory_order_acq_rel)) {
+      continue;
+    }
+    const int left = detail::remaining_ms(deadline, false);
+    if (left == 0) return SlotWait::timeout;
+    detail::futex_wait(&slot->state, seen | detail::kSlotWaiterBit, left < kLivenessSliceMs ? left : kLivenessSliceMs,
+                       true);
+    if (state_reached()) return SlotWait::reached;
+    if (!server_alive(header)) return SlotWait::gone;
+  }
+}
+
+bool is_done(std::uint32_t state) { return state == detail::kSlotDone; }
+bool is_answered(std::uint32_t state) { return state == detail::kSlotDone || state == detail::kSlotPending; }
+
+std::int32_t claim_slot(Device* device) {
+  for (std::uint32_t i = 0; i < detail::kSlotCount; ++i) {
+    ChannelSlot& slot = device->header->slots[i];
+    std::uint32_t expected = detail::kSlotFree;
+    if (slot.state.load(std::memory_order_relaxed) == detail::kSlotFree &&
+        slot.state.compare_exchange_strong(expected, detail::kSlotClaimed, std::memory_order_acquire)) {
+      const auto index = static_cast<std::int32_t>(i);
+      device->owned.fetch_or(bit_of(index), std::memory_order_relaxed);
+      return index;
+    }
+  }
+  return -1;
+}
+
+void release_slot(Device* device, std::int32_t index) {
+  device->header->slots[index].state.store(detail::kSlotFree, std::memory_order_release);
+  device->owned.fetch_and(~bit_of(index), std::memory_order_relaxed);
+}
+
+// Takes the final answer of a done slot: the reply into `record`, the slot
+// back to free. Returns the request's error (0 on success).
+std::uint32_t take_done(Device* device, std::int32_t index, void* record, std::uint32_t out_size,
+                        std::uint32_t* bytes) {
+  ChannelSlot& slot = device->header->slots[index];
+  const std::uint32_t error = slot.error;
+  std::uint32_t length = slot.bytes;
+  if (length > out_size) length = out_size;
+  if (record != nullptr && out_size > 0) std::memcpy(record, slot.record, out_size);
+  release_slot(device, index);
+  if (bytes != nullptr) *bytes = length;
+  return error;
+}
+
+std::uint32_t error_of(SlotWait wait) {
+  return wait == SlotWait::timeout ? kErrorTimeout : kErrorDeviceGone;
+}
+
+// Records the outcome of a request in its overlapped record.
+void finish_overlapped(Overlapped* ov, std::uint32_t error, std::uint32_t bytes) {
+  ov->slot = -1;
+  ov->internal_high = bytes;
+  ov->internal = error;
+  if (ov->event != nullptr) ov->event->set();
+}
+
+bool fail(std::uint32_t error) {
+  set_last_error(error);
+  return false;
+}
+
+}  // namespace
+
+Device* device_open(const char* path) {
+  if (path == nullptr) {
+    set_last_error(kErrorFileNotFound);
+    return nullptr;
+  }
+  const std::string file = device_endpoint_path(path);
+  if (file.empty()) {
+    set_last_error(kErrorFileNotFound);
+    return nullptr;
+  }
+  const detail::SharedMapping mapping = detail::open_shared_file(file, detail::kEndpointSize);
+  if (mapping.data == nullptr) return nullptr;
+  auto* header = static_cast<EndpointHeader*>(mapping.data);
+  auto refuse = [&](std::uint32_t error) -> Device* {
+    detail::unmap_shared(mapping);
+    set_last_error(error);
+    return nullptr;
+  };
+  if (header->magic != detail::kEndpointMagic || header->version != detail::kEndpointVersion ||
+      header->slot_count != detail::kSlotCount || header->slot_size != sizeof(ChannelSlot)) {
+    return refuse(kErrorFileNotFound);
+  }
+  if (!server_alive(header)) return refuse(kErrorFileNotFound);
+
+  const std::uint32_t me = process_id();
+  const std::uint64_t give_up = detail::deadline_after(kDeadOwnerWaitMs);
+  std::uint64_t owner = header->owner.load(std::memory_order_acquire);
+  for (;;) {
+    const std::uint32_t holder = detail::owner_pid(owner);
+    if (holder == 0) {
+      const std::uint64_t mine = detail::make_owner(detail::owner_session(owner) + 1, me);
+      if (header->owner.compare_exchange_weak(owner, mine, std::memory_order_seq_cst)) {
+        owner = mine;
+        break;
+      }
+      continue;
+    }
+    // Held: by a live process (this one included), the open is refused; by a
+    // dead one, the server frees it shortly.
+    if (holder == me || process_alive(holder) || detail::now_ns() >= give_up) return refuse(kErrorAccessDenied);
+    detail::nudge_server(header);
+    sleep_ms(10);
+    if (!server_alive(header)) return refuse(kErrorFileNotFound);
+    owner = header->owner.load(std::memory_order_acquire);
+  }
+  detail::nudge_server(header);
+
+  // Lets the server read buffers that requests point at on systems that
+  // restrict ptrace-style access to descendants; errors are of no concern.
+  prctl(PR_SET_PTRACER, static_cast<unsigned long>(header->server_pid), 0, 0, 0);
+
+  auto* device = new (std::nothrow) Device;
+  if (device == nullptr) {
+    header->owner.store(detail::make_owner(detail::owner_session(owner), 0), std::memory_order_seq_cst);
+    detail::nudge_server(header);
+    return refuse(kErrorNotEnoughMemory);
+  }
+  device->mapping = mapping;
+  device->header = header;
+  device->session = detail::owner_session(owner);
+  device->pid = me;
+  return device;
+}
+
+bool device_io_control(Device* device, std::uint32_t control_code, void* record, std::uint32_t in_size,
+                       std::uint32_t out_size, std::uint32_t* bytes, Overlapped* ov) {
+  if (!valid(device)) return fail(kErrorInvalidHandle);
+  if (in_size > kMaxRecordSize || out_size > kMaxRecordSize || (record == nullptr && (in_size | out_size) != 0)) {
+    return fail(kErrorInvalidParameter);
+  }
+  if (ov != nullptr && ov->slot >= 0 && ov->internal == kStatusPending) return fail(kErrorInvalidParameter);
+
+  EndpointHeader* header = device->header;
+  const std::int32_t index = claim_slot(device);
+  if (index < 0) return fail(kErrorNotEnoughMemory);
+  ChannelSlot& slot = header->slots[index];
+  slot.session = device->session;
+  slot.control_code = control_code;
+  slot.in_size = in_size;
+  slot.out_size = out_size;
+  slot.bytes = 0;
+  slot.error = 0;
+  // The record is input and output at once: the server sees all of it.
+  const std::uint32_t copied = in_size > out_size ? in_size : out_size;
+  if (copied > 0) std::memcpy(slot.record, record, copied);
+  if (ov != nullptr) {
+    ov->internal = kStatusPending;
+    ov->internal_high = 0;
+    if (ov->event != nullptr) ov->event->reset();
+  }
+  slot.state.store(detail::kSlotSubmitted, std::memory_order_release);
+  detail::ring_server(header, &header->submitted, bit_of(index));
+
+  const SlotWait answer = wait_slot(header, &slot, kDeviceAnswerLimitMs, is_answered);
+  if (answer != SlotWait::reached) {
+    // The slot stays this handle's until the close: the server may still
+    // write into it.
+    if (ov != nullptr) finish_overlapped(ov, error_of(answer), 0);
+    return fail(error_of(answer));
+  }
+
+  if ((slot.state.load(std::memory_order_acquire) & detail::kSlotStateMask) == detail::kSlotPending) {
+    if (ov != nullptr) {
+      // What the server wrote before it went pending is visible at once.
+      if (out_size > 0) std::memcpy(record, slot.record, out_size);
+      ov->slot = index;
+      ov->session = device->session;
+      ov->record = record;
+      ov->record_size = out_size;
+      return fail(kErrorIoPending);
+    }
+    const SlotWait done = wait_slot(header, &slot, kDeviceAnswerLimitMs, is_done);
+    if (done != SlotWait::reached) return fail(error_of(done));
+  }
+
+  const std::uint32_t error = take_done(device, index, record, out_size, bytes);
+  if (ov != nullptr) finish_overlapped(ov, error, bytes != nullptr ? *bytes : 0);
+  if (error != 0) return fail(error);
+  return true;
+}
+
+bool device_overlapped_result(Device* device, Overlapped* ov, std::uint32_t* bytes, bool wait) {
+  if (!valid(device) || ov == nullptr) return fail(valid(device) ? kErrorInvalidParameter : kErrorInvalidHandle);
+  if (ov->slot < 0 || ov->internal != kStatusPending) {
+    // Nothing in flight: the outcome of the last request again.
+    if (bytes != nullptr) *bytes = static_cast<std::uint32_t>(ov->internal_high);
+    if (ov->internal == 0) return true;
+    return fail(static_cast<std::uint32_t>(ov->internal));
+  }
+  if (ov->session != device->session || ov->slot >= static_cast<std::int32_t>(detail::kSlotCount)) {
+    return fail(kErrorInvalidParameter);
+  }
+  const std::int32_t index = ov->slot;
+  ChannelSlot& slot = device->header->slots[index];
+  if (!wait) {
+    if ((slot.state.load(std::memory_order_acquire) & detail::kSlotStateMask) != detail::kSlotDone) {
+      return fail(kErrorIoIncomplete);
+    }
+  } else {
+    const SlotWait done = wait_slot(device->header, &slot, kDeviceAnswerLimitMs, is_done);
+    if (done == SlotWait::timeout) return fail(kErrorTimeout);  // still in flight; may be waited for again
+    if (done == SlotWait::gone) {
+      finish_overlapped(ov, kErrorDeviceGone, 0);
+      return fail(kErrorDeviceGone);
+    }
+  }
+  std::uint32_t length = 0;
+  const std::uint32_t error = take_done(device, index, ov->record, ov->record_size, &length);
+  finish_overlapped(ov, error, length);
+  if (bytes != nullptr) *bytes = length;
+  if (error != 0) return fail(error);
+  return true;
+}
+
+bool device_cancel(Device* device) {
+  if (!valid(device)) return fail(kErrorInvalidHandle);
+  const std::uint64_t owned = device->owned.load(std::memory_order_relaxed);
+  if (owned != 0) detail::ring_server(device->header, &device->header->cancels, owned);
+  return true;
+}
+
+void device_close(Device* device) {
+  if (!valid(device)) return;
+  EndpointHeader* header = device->header;
+  device_cancel(device);
+  // Let the server answer what was cancelled, then free those slots; slots it
+  // still holds (a hung server) are freed by the server once it sees the
+  // endpoint closed.
+  const std::uint64_t owned = device->owned.load(std::memory_order_relaxed);
+  for (std::int32_t i = 0; i < static_cast<std::int32_t>(detail::kSlotCount); ++i) {
+    if ((owned & bit_of(i)) == 0) continue;
+    ChannelSlot& slot = header->slots[i];
+    const std::uint32_t state = slot.state.load(std::memory_order_acquire) & detail::kSlotStateMask;
+    if (state == detail::kSlotClaimed) continue;  // another thread of ours is filling it
+    if (wait_slot(header, &slot, kCloseWaitMs, is_done) == SlotWait::reached) release_slot(device, i);
+  }
+  std::uint64_t mine = detail::make_owner(device->session, device->pid);
+  header->owner.compare_exchange_strong(mine, detail::make_owner(device->session, 0), std::memory_order_seq_cst);
+  detail::nudge_server(header);
+  device->magic = 0;
+  detail::unmap_shared(device->mapping);
+  delete device;
+}
+
+}  // namespace platform
