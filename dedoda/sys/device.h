@@ -24,7 +24,8 @@ namespace kx::sys {
 // nullptr, with the device's own error as the last error. Blocks briefly.
 DeviceRef device_open(const char* path);
 
-// Closes a device, or ends the simulator connection and clears the marker.
+// Closes a device (cancelling its outstanding requests first), or ends the
+// simulator connection and clears the marker.
 // Null does nothing.
 void device_close(DeviceRef device);
 

@@ -144,10 +144,10 @@ int send_open_request(kx_handle* kx, const SetupValues& setup) {
 }
 
 // Releases a handle that never became valid, or one being closed: the
-// device (cancelling its requests first), the slots, then the memory.
+// device (its close cancels the pending open request and any other
+// outstanding request first), the slots, then the memory.
 void release_handle(kx_handle* kx) {
   if (kx->device != nullptr) {
-    kx::sys::device_cancel(kx->device);
     kx::sys::device_close(kx->device);
     kx->device = nullptr;
   }
