@@ -299,8 +299,12 @@ std::int32_t Board::flash_program_request(unsigned char* bytes, std::uint32_t cl
   const std::uint64_t label_address = wire::join_address(record.label_low, record.label_high);
   if (image_address == 0) return KX_ERROR_BUFFER_NULL;
   std::vector<unsigned char> image(wire::kFlashRegionSize);
-  if (!platform::read_process_memory(client_pid, image_address, image.data(), image.size()))
+  if (!platform::read_process_memory(client_pid, image_address, image.data(), image.size())) {
+    // Also what a system that forbids reading another process's memory gives.
+    log("programming region " + std::to_string(record.region) + ": cannot read the image from process " +
+        std::to_string(client_pid));
     return KX_ERROR_PARAMETER;
+  }
   RegionRecord region_record;
   region_record.package_version = record.package_version;
   if (label_address != 0) {
