@@ -135,8 +135,6 @@ bool match_code(const TokenSlots &slots, CodeMatch &match) {
   return false;
 }
 
-}  // namespace
-
 const char *iomode_name(std::uint32_t word) {
   const char *name = kCodeNameIndex[word & kCodeMask];
   return name != nullptr ? name : kUnknownCode;
@@ -187,6 +185,7 @@ void format_iomode(std::uint32_t word, TextWriter &out) {
   }
 }
 
+}  // namespace
 }  // namespace kx::modes
 
 extern "C" KX_API int kx_iomode_parse(const char *text, int start) {

@@ -51,8 +51,6 @@ constexpr const char *kOpModeNames[] = {
     "VtrLoad", "VtrSave", "VtrEdit", "Timeline", "Colorbar",
 };
 
-}  // namespace
-
 int format_analog(std::uint32_t word, TextWriter &out) {
   for (const AnalogField &field : kAnalogFields) {
     const std::uint32_t value = (word >> field.shift) & 0xFu;
@@ -76,6 +74,7 @@ const char *opmode_name(int code) {
   return name != nullptr ? name : kUnknownOpMode;
 }
 
+}  // namespace
 }  // namespace kx::modes
 
 extern "C" KX_API int kx_analog_format(int word, char *buffer) {

@@ -82,8 +82,6 @@ int parse_polarity(const char *second) {
   return kFailed;
 }
 
-}  // namespace
-
 int parse_sync_mode(const char *text, const char *second) {
   if (text == nullptr) return kFailed;
   std::string_view rest(text);
@@ -135,6 +133,7 @@ const char *sync_source_name(std::uint32_t word) {
   return name != nullptr ? name : kUnknownSource;
 }
 
+}  // namespace
 }  // namespace kx::modes
 
 extern "C" KX_API int kx_syncmode_parse(const char *text, const char *second) {

@@ -77,8 +77,6 @@ int level_tenths(std::string_view word) {
   return static_cast<int>(tenths);
 }
 
-}  // namespace
-
 int parse_sync_output(int count, const char *const *words) {
   if (words == nullptr) return kFailed;
   int result = kFailed;
@@ -130,6 +128,7 @@ void format_sync_output(std::uint32_t word, TextWriter &out) {
   if (tenths != 0) out.append_format(" %u.%uv", tenths / 10, tenths % 10);
 }
 
+}  // namespace
 }  // namespace kx::modes
 
 extern "C" KX_API int kx_syncout_parse(int count, const char *const *words) {

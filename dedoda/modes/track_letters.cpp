@@ -42,8 +42,6 @@ constexpr auto kLetterBits = [] {
   return bits;
 }();
 
-}  // namespace
-
 void format_tracks(std::uint32_t word, TextWriter &out) {
   for (const TrackBit &track : kTrackBits) {
     if ((word & track.bit) != 0) out.append(track.written);
@@ -61,6 +59,7 @@ int parse_tracks(const char *letters) {
   return word;
 }
 
+}  // namespace
 }  // namespace kx::modes
 
 extern "C" KX_API void kx_tracks_format(int word, char *buffer) {
