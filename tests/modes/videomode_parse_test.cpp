@@ -113,6 +113,10 @@ TEST(VideoModeParse, Keywords) {
       {"PAL/25I/10B/8B", 0, 0},
       {"PAL/25I/16BLE/10BRABEV2", 0, 0x2A000000},
       {"PAL/25I/16B", 0, 0x09000000},
+      {"PAL/25I/10BRALE", 0, 0x02000000},
+      {"PAL/25I/10BLABE", 0, 0x03000000},
+      {"PAL/25I/AUDIO6CH/AUDIO1CH", 0, 0x00400000},
+      {"PAL/25I/AUDIO4CH/AUDIO2CH", 0, 0x00800000},
       {"PAL/25I/12BDPXLE/16", 0, 0x2F000000},  // bit 26 is kept apart
       {"PAL/25I/YUYV/MONO", 0, 0x00020000},
       {"PAL/25I/BAYER_RGGB", 0, 0x001D0000},
