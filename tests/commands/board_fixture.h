@@ -1,5 +1,6 @@
-// One emulated board behind orvixsim's device front, opened with kx_open for
-// one test, and a debug output file to read trace lines from.
+// One emulated board behind orvixsim (its device front, or the shared-memory
+// simulator), opened with kx_open for one test, and a debug output file to
+// read trace lines from.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,10 +21,11 @@ namespace kxtest {
 class OpenBoard {
  public:
   // `keys`: the board's "KEY=VALUE,..." text (empty: the default board).
-  explicit OpenBoard(const std::string& keys = "") {
+  explicit OpenBoard(const std::string& keys = "", bool device_front = true) {
     debug_file_ = scratch_.path() + "/debug.txt";
     setenv("KX_DEBUG_OUTPUT", debug_file_.c_str(), 1);
     SimOptions options;
+    options.device_front = device_front;
     options.boards.push_back(keys.empty() ? "devtype=21" : keys);
     sim_ = std::make_unique<SimProcess>(options);
     if (sim_->ready()) kx_ = kx_open("PCI,card:0");

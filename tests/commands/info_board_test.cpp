@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -371,6 +373,40 @@ TEST(InfoBoard, TraceLines) {
     EXPECT_TRUE(std::regex_match(clock[0], std::regex(R"(kx_realtimeclock\(kx,2000/01/01-00:00:\d\d-\d{6}\) = KX_ERROR_WRONG_TIME\. Illegal time detected\.)")))
         << clock[0];
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The same calls reach the shared-memory simulator unchanged.
+TEST(InfoSimulator, CallsThroughSharedMemory) {
+  kxtest::OpenBoard board("overreport=1,blocks=100,firmware=9:old", /*device_front=*/false);
+  ASSERT_TRUE(board.ok());
+
+  int record[64];
+  for (int& w : record) w = -1;
+  EXPECT_EQ(kx_status(board.kx(), record), KX_OK);
+  EXPECT_EQ(record[0], 256);
+  EXPECT_EQ(record[16 / 4], 1920);
+  EXPECT_EQ(record[128 / 4], 259200);
+
+  char current[128], recommended[128];
+  EXPECT_EQ(kx_firmware_version(board.kx(), current, 128, recommended, 128), KX_ERROR_FIRMWARE);
+  EXPECT_STREQ(current, "2.1.4.0-1.16.0");
+  EXPECT_STREQ(recommended, "2.1.4.0-1.16.1");
+
+  std::vector<unsigned char> buffer(1700, kGuard);
+  int count = -1;
+  EXPECT_EQ(kx_read_blocks(board.kx(), buffer.data(), 700, &count), KX_OK);
+  EXPECT_EQ(count, 700);
+  for (std::size_t i = 700; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], kGuard) << "byte " << i;
+
+  unsigned char monitor[300];
+  std::memset(monitor, kGuard, sizeof monitor);
+  EXPECT_EQ(kx_monitorinfo(board.kx(), 1, monitor, 1000), KX_OK);
+  EXPECT_EQ(monitor[10], 1);
+  EXPECT_EQ(monitor[256], kGuard);
 }
 
 }  // namespace
