@@ -166,4 +166,38 @@ TEST(HandleChecks, CloseRefusesWhatIsNotAHandle) {
   EXPECT_EQ(value, 77);
 }
 
+// The driver's answer to the open request decides the open; a failed open
+// leaves the board free for the next one.
+TEST(OpenRequest, AnswersOfTheDriver) {
+  ScopedEnv no_morvantex("MORVANTEX", nullptr);
+  ScopedEnv no_kaltrix("KALTRIX_CMD", nullptr);
+  const struct {
+    const char* board;
+    int openprogram;
+    int wanted;
+  } cases[] = {
+      {"fail=15:219", 1, KX_ERROR_SLEEPING},  // answered at once with an error
+      {"fail=15:-1", 1, KX_ERROR_PROGRAM},    // -1 at once is no success
+      {"fail=15:0", 1, KX_ERROR_PROGRAM},     // 0 at once only for openprogram 14
+      {"fail=15:0", 14, KX_OK},
+      {"serial=5", 1, KX_OK},                 // the normal case: kept pending
+  };
+  for (const auto& c : cases) {
+    kxtest::SimProcess sim(kxsystest::device_boards({c.board}));
+    ASSERT_TRUE(sim.ready()) << c.board;
+    kx_handle* kx = nullptr;
+    EXPECT_EQ(kx_openex(&kx, "PCI", c.openprogram, 0, 0, 0), c.wanted)
+        << "board " << c.board << " openprogram " << c.openprogram;
+    if (kx != nullptr) {
+      EXPECT_EQ(c.wanted, KX_OK) << "a handle came back with an error";
+      EXPECT_EQ(kx_close(kx), KX_OK);
+    }
+    // Nothing holds the device after either outcome.
+    kx_handle* again = nullptr;
+    EXPECT_NE(kx_openex(&again, "PCI", c.openprogram, 0, 0, 0), KX_ERROR_DEVICEINUSE)
+        << "reopen after board " << c.board;
+    if (again != nullptr) kx_close(again);
+  }
+}
+
 }  // namespace

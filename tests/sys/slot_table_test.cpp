@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dedoda.h"
+#include "sys/device.h"
 #include "sys/handle.h"
 #include "sys/slot_table.h"
 #include "sys/slots.h"
@@ -190,6 +191,29 @@ TEST(MemoryWindow, AddressNeedsAMappedWindowAndAnOffsetInside) {
     }
   }
   EXPECT_EQ(kx_window_address(h.kx.get(), 4096, nullptr), KX_OK);
+}
+
+TEST(DeviceWrappers, SimulatorIndexOfAPath) {
+  const struct {
+    const char* path;
+    bool reaches;
+    int index;
+  } cases[] = {
+      {"\\\\.\\QMXDriver0", true, 0},
+      {"\\\\.\\QMXDriver12", true, 12},
+      {"\\\\.\\QMXDriverX3", true, -1},
+      {"\\\\.\\QMXDriver", true, 0},
+      {"\\\\.\\NyxaroRAW0", false, 0},
+      {"\\\\.\\ZUZAravarX0", false, 0},
+      {"", false, 0},
+  };
+  for (const auto& c : cases) {
+    int index = 99;
+    EXPECT_EQ(kx::sys::simulator_index_of(c.path, &index), c.reaches) << c.path;
+    if (c.reaches) {
+      EXPECT_EQ(index, c.index) << c.path;
+    }
+  }
 }
 
 }  // namespace

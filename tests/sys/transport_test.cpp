@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <chrono>
 #include <cstdint>
 #include <thread>
@@ -146,6 +147,47 @@ TEST_F(OpenBoard, Queries) {
     EXPECT_EQ(value, c.value) << "code " << c.code << " par " << c.parameter;
     EXPECT_EQ(kx_query(kx_, c.code, c.parameter, nullptr), c.status) << "code " << c.code << " without result";
   }
+}
+
+TEST_F(OpenBoard, PostAndWait) {
+  kx_overlapped* own = nullptr;
+  ASSERT_EQ(kx_overlapped_create(kx_, &own), KX_OK);
+  for (kx_overlapped* ov : {static_cast<kx_overlapped*>(nullptr), own}) {
+    auto query = kx::wire::morvantex_query{};
+    query.header.size = sizeof query;
+    query.header.magic = KX_RECORD_MAGIC;
+    query.query = KX_QUERY_SERIALNUMBER;
+    int posted = kx_driver_post(kx_, KX_QUERY_REQUEST, &query, ov);
+    EXPECT_EQ(query.header.magic, static_cast<std::uint32_t>(KX_RECORD_MAGIC));
+    EXPECT_EQ(kx_driver_wait(kx_, &query, ov, posted), KX_OK) << (ov ? "own overlapped" : "call slot");
+    EXPECT_EQ(query.value, 1001) << (ov ? "own overlapped" : "call slot");
+  }
+  // The call slot's lock was left by the wait: another thread gets through.
+  int serial = 0;
+  std::thread other([&] { EXPECT_EQ(kx_query(kx_, KX_QUERY_SERIALNUMBER, 0, &serial), KX_OK); });
+  other.join();
+  EXPECT_EQ(serial, 1001);
+  EXPECT_EQ(kx_overlapped_destroy(kx_, own), KX_OK);
+
+  auto unmarked = kx::wire::morvantex_query{};
+  unmarked.header.size = sizeof unmarked;
+  EXPECT_EQ(kx_driver_post(kx_, KX_QUERY_REQUEST, &unmarked, nullptr), KX_ERROR_INTERNALMAGIC);
+}
+
+TEST_F(OpenBoard, MemoryWindowsThroughTheBoard) {
+  // Information only: nothing to map, no use counted.
+  EXPECT_EQ(kx_window_attach(kx_, 0, 0, 0), KX_OK);
+  uintptr_t address = 0;
+  EXPECT_EQ(kx_window_address(kx_, 4096, &address), KX_ERROR_PROGRAM);
+  // This board cannot map its memory: the map request fails with a report.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(kx_window_attach(kx_, 0, 0, 1), KX_ERROR_NOTIMPLEMENTED);
+  const std::string report = testing::internal::GetCapturedStderr();
+  EXPECT_NE(report.find("dedoda/kx_sys:1556"), std::string::npos) << report;
+  EXPECT_NE(report.find("Error:0x3"), std::string::npos) << report;
+  EXPECT_EQ(kx_window_address(kx_, 4096, &address), KX_ERROR_PROGRAM);
+  EXPECT_EQ(kx_window_detach(kx_, 0, 0, 1), KX_OK);
+  EXPECT_EQ(kx_window_attach(kx_, 1, 0, 0), KX_ERROR_PROGRAM);
 }
 
 }  // namespace
