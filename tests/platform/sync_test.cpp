@@ -1,0 +1,139 @@
+// Process-local primitives: the re-entrant critical section, the manual-reset
+// event and the per-thread last-error word.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "platform/critical_section.h"
+#include "platform/event.h"
+#include "platform/last_error.h"
+
+namespace {
+
+using platform::CriticalSection;
+using platform::Event;
+using platform::WaitResult;
+
+TEST(CriticalSection, OwnerEntersAgainAndOthersWaitForTheLastLeave) {
+  CriticalSection section;
+  section.enter();
+  section.enter();
+  EXPECT_TRUE(section.try_enter());
+  EXPECT_TRUE(section.owned_by_caller());
+
+  std::atomic<bool> other_got_in{false};
+  std::thread other([&] {
+    EXPECT_FALSE(section.try_enter());
+    section.enter();
+    other_got_in = true;
+    section.leave();
+  });
+  section.leave();
+  section.leave();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(other_got_in) << "another thread entered before the last leave";
+  section.leave();
+  other.join();
+  EXPECT_TRUE(other_got_in);
+  EXPECT_FALSE(section.owned_by_caller());
+}
+
+TEST(CriticalSection, LeaveByAThreadThatDoesNotOwnItChangesNothing) {
+  CriticalSection section;
+  section.enter();
+  std::thread([&] { section.leave(); }).join();
+  std::thread([&] { EXPECT_FALSE(section.try_enter()); }).join();
+  section.leave();
+  std::thread([&] {
+    EXPECT_TRUE(section.try_enter());
+    section.leave();
+  }).join();
+}
+
+TEST(CriticalSection, KeepsACounterConsistentUnderContention) {
+  CriticalSection section;
+  long counter = 0;
+  constexpr int kThreads = 4;
+  constexpr int kTurns = 20000;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kTurns; ++i) {
+        platform::CriticalSectionGuard outer(section);
+        platform::CriticalSectionGuard inner(section);
+        ++counter;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(counter, long{kThreads} * kTurns);
+}
+
+TEST(Event, ManualResetStaysSetUntilReset) {
+  Event event;
+  EXPECT_FALSE(event.is_set());
+  EXPECT_EQ(event.wait(0), WaitResult::timeout);
+  event.set();
+  EXPECT_TRUE(event.is_set());
+  EXPECT_EQ(event.wait(0), WaitResult::signaled);
+  EXPECT_EQ(event.wait(10), WaitResult::signaled) << "a wait must not clear a manual-reset event";
+  event.reset();
+  EXPECT_FALSE(event.is_set());
+  EXPECT_EQ(Event(true).wait(0), WaitResult::signaled);
+}
+
+TEST(Event, WaitTimesOutNoSoonerThanAsked) {
+  Event event;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(event.wait(50), WaitResult::timeout);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+}
+
+TEST(Event, SetWakesEverySleepingWaiter) {
+  Event event;
+  std::atomic<int> woken{0};
+  std::vector<std::thread> waiters;
+  for (int i = 0; i < 4; ++i) {
+    waiters.emplace_back([&] {
+      if (event.wait(20000) == WaitResult::signaled) ++woken;
+    });
+  }
+  // Long enough for the waiters to give up spinning and sleep.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  event.set();
+  for (auto& waiter : waiters) waiter.join();
+  EXPECT_EQ(woken, 4);
+}
+
+TEST(Event, PingPongBetweenThreadsLosesNoWakeUp) {
+  Event ping;
+  Event pong;
+  constexpr int kRounds = 20000;
+  std::thread partner([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      ASSERT_EQ(ping.wait(20000), WaitResult::signaled) << "round " << i;
+      ping.reset();
+      pong.set();
+    }
+  });
+  for (int i = 0; i < kRounds; ++i) {
+    ping.set();
+    ASSERT_EQ(pong.wait(20000), WaitResult::signaled) << "round " << i;
+    pong.reset();
+  }
+  partner.join();
+}
+
+TEST(LastError, IsPerThread) {
+  platform::set_last_error(platform::kErrorAccessDenied);
+  std::thread([] {
+    EXPECT_EQ(platform::last_error(), 0u);
+    platform::set_last_error(platform::kErrorIoPending);
+  }).join();
+  EXPECT_EQ(platform::last_error(), platform::kErrorAccessDenied);
+}
+
+}  // namespace
