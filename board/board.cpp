@@ -167,11 +167,12 @@ std::int32_t Board::answer(std::uint32_t code, unsigned char* record, std::size_
   for (const FailRule& rule : config_.fail)
     if (rule.request_code == code) return rule.status;
 
-  const records::BoardState state{&config_, now_ms() - start_ms_,
-                                  flash_->region_record(1) ? flash_->region_record(1)->package_version : 0};
+  // The flash word read comes first: verification sends one per word.
+  if (code == wire::kDebugRequest) return debug_request(record, size);
+  const auto region1 = flash_->region_record(1);
+  const records::BoardState state{&config_, now_ms() - start_ms_, region1 ? region1->package_version : 0};
   switch (code) {
     case wire::kOpenRequest: return open_request(record, completion);
-    case wire::kDebugRequest: return debug_request(record, size);
     case wire::kQueryRequest: {
       auto query = load_record<wire::morvantex_query>(record);
       query.value = 0;

@@ -1,7 +1,25 @@
 // The settings of one emulated board, parsed from the simulator's
 // "--board KEY=VALUE[,KEY=VALUE...]" text. Every key has a default that
 // gives an Orvix board that the updater accepts; the fault keys make the
-// board misbehave in one chosen way.
+// board misbehave in one chosen way. Numbers are decimal or 0x-hexadecimal.
+//
+//   devtype=21 serial=1001 driver=2.9.1.0 epld=0x10055 options=0
+//   flashsize=33554432 cpld=2.0.0.0 trace=0    what the board reports
+//   flash=FILE          persistent flash (created with the older image set)
+//   log=FILE            driver log (trace lines, text commands); default stderr
+//   sleep=N             KX_ERROR_SLEEPING to the first N requests after an open
+//   corrupt=REGION:OFFSET  that word reads back inverted (repeatable)
+//   failprogram=CODE    every flash programming request answers CODE
+//   fail=REQ[:CODE][/REQ[:CODE]...]  request code REQ answers CODE
+//                       (default KX_ERROR_NOTIMPLEMENTED), e.g. fail=26:88/42
+//   firmware=LAYOUT[:matching|old|base|unknown]  firmware record layout word
+//                       (default 9) and how the board's firmware differs from
+//                       the recommended one: not at all, an older extra word,
+//                       other b.c.d, or an unknown family (a = 3)
+//   clock=unset         real-time clock answers KX_ERROR_WRONG_TIME (reading
+//                       counts from 2000-01-01 at start)
+//   blocks=N            length of the block stream of request 38 (default 4096)
+//   overreport=1        block read claims 64 bytes more than it was asked for
 #pragma once
 
 #include <cstdint>
