@@ -194,8 +194,11 @@ TEST_F(DeviceChannel, OpenIsExclusiveAcrossProcessesUntilClosed) {
     ChildProcess child([] {
       Device* other = platform::device_open(kDevicePath);
       if (other != nullptr) {
+        Record record = make_record(1);
+        const bool answered = platform::device_io_control(other, kEcho, record.data(), sizeof record, sizeof record,
+                                                          nullptr, nullptr);
         platform::device_close(other);
-        return 0;
+        return answered && record[3] == 2 ? 0 : 2;
       }
       return platform::last_error() == platform::kErrorAccessDenied ? 5 : 1;
     });
