@@ -5,8 +5,9 @@
 // threads and processes by the host-to-device mutex and answered through the
 // trigger / ready event pair.
 //
-// Time limits: the mutex wait gives up after kMutexLimitMs and the ready wait
-// after kReadyLimitMs. The ready limit is long enough for the slowest
+// Time limits: the mutex wait gives up after kSimulatorMutexLimitMs (65 s)
+// and the ready wait after kSimulatorReadyLimitMs (30 s; both in
+// sys/simulator_limits.h). The ready limit is long enough for the slowest
 // legitimate request (programming a whole 4 MiB flash region, which the
 // simulator makes durable before it answers); the mutex limit covers one such
 // request of another client ahead of us. Both waits look at the simulator's
@@ -33,6 +34,7 @@
 #include "platform/process.h"
 #include "platform/shared_section.h"
 #include "sys/simulator_layout.h"
+#include "sys/simulator_limits.h"
 #include "trace/trace.h"
 #include "wire/kx_wire.h"
 
@@ -40,10 +42,19 @@ namespace kx::sys {
 
 namespace sim = kx::simulator;
 
-// Time limits of the two waits of a message exchange (see the file comment).
-inline constexpr int kReadyLimitMs = 30000;
-inline constexpr int kMutexLimitMs = 65000;
+// How often a wait looks at the simulator's process.
 inline constexpr int kLivenessSliceMs = 100;
+
+namespace {
+// Time limits of the two waits of a message exchange (see the file comment).
+std::atomic<int> g_mutex_limit_ms{kSimulatorMutexLimitMs};
+std::atomic<int> g_ready_limit_ms{kSimulatorReadyLimitMs};
+}  // namespace
+
+void simulator_set_wait_limits(int mutex_limit_ms, int ready_limit_ms) {
+  g_mutex_limit_ms.store(std::max(1, mutex_limit_ms));
+  g_ready_limit_ms.store(std::max(1, ready_limit_ms));
+}
 
 struct SimulatorConnection {
   int in_use = 0;
@@ -131,7 +142,7 @@ void store_status(void* record, std::int32_t status) {
 int exchange(SimulatorConnection& c, std::uint32_t command, MutexRule rule, void* record = nullptr,
              std::uint32_t size = 0, const TransferArgs* transfer = nullptr) {
   platform::NamedMutex& mutex = *c.host_to_device_mutex;
-  const platform::WaitResult taken = wait_for_simulator(c, mutex, kMutexLimitMs);
+  const platform::WaitResult taken = wait_for_simulator(c, mutex, g_mutex_limit_ms.load(std::memory_order_relaxed));
   const bool owned = taken == platform::WaitResult::signaled || taken == platform::WaitResult::abandoned;
   if (!owned) return KX_ERROR_TRANSFER;
   if (taken == platform::WaitResult::abandoned && rule == MutexRule::signaled_only) {
@@ -160,7 +171,7 @@ int exchange(SimulatorConnection& c, std::uint32_t command, MutexRule rule, void
   c.host_to_device_ready->reset();
   c.host_to_device_trigger->set();
   const bool answered =
-      wait_for_simulator(c, *c.host_to_device_ready, kReadyLimitMs) == platform::WaitResult::signaled;
+      wait_for_simulator(c, *c.host_to_device_ready, g_ready_limit_ms.load(std::memory_order_relaxed)) == platform::WaitResult::signaled;
 
   int answer = KX_ERROR_TRANSFER;
   if (answered) {

@@ -1,0 +1,180 @@
+// Requests through orvixsim's shared-memory simulator, against the
+// shared-memory floor measured in the same run (two processes, two atomic
+// words, both sides spinning).
+//
+//   1. kx_query round trip: nanoseconds per call (median of several rounds)
+//      and the ratio to the floor (target: at most 2.5).
+//   2. One whole flash region read back word by word as the updater does
+//      (1,048,560 debug requests, sub-command 61): total time, against
+//      3 x floor x count.
+//
+//   simulator_roundtrip [queries-per-round] [rounds]
+//
+// orvixsim is taken from ORVIXSIM_PATH, else from the build tree.
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "dedoda.h"
+#include "support/sim_process.h"
+#include "wire/kx_wire.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct alignas(64) Line {
+  std::atomic<std::uint64_t> value{0};
+};
+
+struct FloorChannel {
+  Line ping;
+  Line pong;
+  Line stop;
+};
+
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+double ns_per(Clock::duration elapsed, long count) {
+  return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) /
+         static_cast<double>(count);
+}
+
+double floor_round(FloorChannel* channel, long requests) {
+  const std::uint64_t base = channel->ping.value.load();
+  const auto start = Clock::now();
+  for (long i = 1; i <= requests; ++i) {
+    const std::uint64_t want = base + static_cast<std::uint64_t>(i);
+    channel->ping.value.store(want, std::memory_order_release);
+    while (channel->pong.value.load(std::memory_order_acquire) != want) relax();
+  }
+  return ns_per(Clock::now() - start, requests);
+}
+
+[[noreturn]] void floor_child(FloorChannel* channel) {
+  std::uint64_t last = 0;
+  while (channel->stop.value.load(std::memory_order_relaxed) == 0) {
+    const std::uint64_t ping = channel->ping.value.load(std::memory_order_acquire);
+    if (ping != last) {
+      last = ping;
+      channel->pong.value.store(ping, std::memory_order_release);
+    } else {
+      relax();
+    }
+  }
+  _exit(0);
+}
+
+double query_round(kx_handle* kx, long requests) {
+  int value = 0;
+  const auto start = Clock::now();
+  for (long i = 0; i < requests; ++i) {
+    if (kx_query(kx, KX_QUERY_DEVTYPE, 0, &value) != KX_OK || value != KX_DEVTYPE_ORVIX) {
+      std::fprintf(stderr, "simulator_roundtrip: query failed\n");
+      std::exit(1);
+    }
+  }
+  return ns_per(Clock::now() - start, requests);
+}
+
+// Reads region 1 back one word per request, as the updater's verification.
+double read_back_region(kx_handle* kx, long* words) {
+  constexpr std::uint32_t kRegion = 1;
+  const std::uint32_t base = kRegion * kx::wire::kFlashRegionSize;
+  *words = static_cast<long>(kx::wire::kFlashVerifyLength / 4);
+  const auto start = Clock::now();
+  for (std::uint32_t offset = 0; offset < kx::wire::kFlashVerifyLength; offset += 4) {
+    kx::wire::morvantex_debug_flash_read record{};
+    record.header.size = sizeof record;
+    record.header.magic = kx::wire::kRecordMagic;
+    record.subcommand = kx::wire::kDebugReadFlash;
+    record.offset = base + offset;
+    if (kx_driver_request(kx, KX_DEBUG_REQUEST, &record) != KX_OK) {
+      std::fprintf(stderr, "simulator_roundtrip: flash read failed at %u\n", offset);
+      std::exit(1);
+    }
+  }
+  return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const long requests = argc > 1 ? std::atol(argv[1]) : 200000;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
+  if (requests <= 0 || rounds <= 0) {
+    std::fprintf(stderr, "usage: simulator_roundtrip [queries-per-round] [rounds]\n");
+    return 2;
+  }
+  setenv("ORVIXSIM_PATH", ORVIXSIM_BUILD_PATH, 0);
+  unsetenv("MORVANTEX");
+  unsetenv("KALTRIX_CMD");
+
+  void* shared = mmap(nullptr, sizeof(FloorChannel), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED) return 1;
+  auto* channel = new (shared) FloorChannel();
+  const pid_t child = fork();
+  if (child == 0) floor_child(channel);
+
+  // The shared-memory simulator, with an empty device folder: no endpoint
+  // answers, so the library's open falls back to the simulator.
+  kxtest::SimOptions options;
+  options.device_front = false;
+  kxtest::SimProcess sim(options);
+  if (!sim.ready()) {
+    std::fprintf(stderr, "simulator_roundtrip: orvixsim did not start\n");
+    return 1;
+  }
+  kx_handle* kx = kx_open("");
+  if (kx == nullptr) {
+    std::fprintf(stderr, "simulator_roundtrip: kx_open failed\n");
+    return 1;
+  }
+
+  std::vector<double> floor_ns;
+  std::vector<double> query_ns;
+  floor_round(channel, requests / 10);  // warm-up
+  query_round(kx, requests / 10);
+  for (int round = 0; round < rounds; ++round) {
+    floor_ns.push_back(floor_round(channel, requests));
+    query_ns.push_back(query_round(kx, requests));
+  }
+  const double floor_before = median(floor_ns);
+  long words = 0;
+  const double read_back_ns = read_back_region(kx, &words);
+  floor_ns.push_back(floor_round(channel, requests));
+  kx_close(kx);
+  channel->stop.value.store(1);
+  waitpid(child, nullptr, 0);
+
+  const double floor_median = median(floor_ns);
+  const double query_median = median(query_ns);
+  const double read_back_budget = 3.0 * floor_median * static_cast<double>(words);
+  std::printf("floor (shared memory):       %8.1f ns per round trip (%.1f before the read-back)\n", floor_median,
+              floor_before);
+  std::printf("kx_query (simulator):        %8.1f ns per round trip\n", query_median);
+  std::printf("query ratio:                 %8.2f (target: at most 2.5)\n", query_median / floor_median);
+  std::printf("region read-back:            %8.1f ms for %ld requests (%.1f ns each)\n", read_back_ns / 1e6, words,
+              read_back_ns / static_cast<double>(words));
+  std::printf("read-back budget (3 x floor): %7.1f ms; ratio %.2f of floor x count (target: at most 3)\n",
+              read_back_budget / 1e6, read_back_ns / (floor_median * static_cast<double>(words)));
+  return 0;
+}

@@ -1,0 +1,16 @@
+// Time limits of the simulator connection's two waits (the host-to-device
+// mutex and the ready event). The defaults cover the slowest legitimate
+// request; tests shorten them to show what a message that is never sent or
+// never answered reports, without waiting that long.
+#pragma once
+
+namespace kx::sys {
+
+inline constexpr int kSimulatorMutexLimitMs = 65000;
+inline constexpr int kSimulatorReadyLimitMs = 30000;
+
+// Sets both limits (milliseconds, at least 1) for every connection of the
+// process; takes effect with the next message.
+void simulator_set_wait_limits(int mutex_limit_ms, int ready_limit_ms);
+
+}  // namespace kx::sys
