@@ -218,8 +218,7 @@ bool device_io_control(Device* device, std::uint32_t control_code, void* record,
     ov->internal_high = 0;
     if (ov->event != nullptr) ov->event->reset();
   }
-  slot.state.store(detail::kSlotSubmitted, std::memory_order_release);
-  detail::ring_server(header, &header->submitted, bit_of(index));
+  detail::submit_slot(header, static_cast<std::uint32_t>(index));
 
   const SlotWait answer = wait_slot(header, &slot, kDeviceAnswerLimitMs, is_answered);
   if (answer != SlotWait::reached) {
@@ -285,7 +284,7 @@ bool device_overlapped_result(Device* device, Overlapped* ov, std::uint32_t* byt
 bool device_cancel(Device* device) {
   if (!valid(device)) return fail(kErrorInvalidHandle);
   const std::uint64_t owned = device->owned.load(std::memory_order_relaxed);
-  if (owned != 0) detail::ring_server(device->header, &device->header->cancels, owned);
+  if (owned != 0) detail::cancel_slots(device->header, owned);
   return true;
 }
 

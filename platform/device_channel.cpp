@@ -11,8 +11,17 @@ void nudge_server(EndpointHeader* header) {
   }
 }
 
-void ring_server(EndpointHeader* header, std::atomic<std::uint64_t>* mask, std::uint64_t bits) {
-  mask->fetch_or(bits, std::memory_order_seq_cst);
+void submit_slot(EndpointHeader* header, std::uint32_t index) {
+  std::uint32_t high = header->high_water.load(std::memory_order_relaxed);
+  while (high <= index &&
+         !header->high_water.compare_exchange_weak(high, index + 1, std::memory_order_relaxed)) {
+  }
+  header->slots[index].state.store(kSlotSubmitted, std::memory_order_seq_cst);
+  nudge_server(header);
+}
+
+void cancel_slots(EndpointHeader* header, std::uint64_t bits) {
+  header->cancels.fetch_or(bits, std::memory_order_seq_cst);
   nudge_server(header);
 }
 

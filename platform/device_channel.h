@@ -1,13 +1,14 @@
 // Layout of a device endpoint file, shared by the client (device.cpp) and the
 // server (device_server.cpp). Internal to the platform layer.
 //
-// The file holds a header and kSlotCount request slots. A client claims a
-// free slot, copies its record in, marks the slot submitted, sets the slot's
-// bit in `submitted` and rings the doorbell only when the server sleeps. The
-// server takes the bits, answers each slot in place (done, or pending and done
-// later) and wakes the client only when it sleeps on the slot's state word.
-// Both sides spin briefly before they sleep, so a busy channel makes no system
-// call at all.
+// The file holds a header and kSlotCount request slots. A client claims the
+// lowest free slot, copies its record in, marks the slot submitted and rings
+// the doorbell only when the server sleeps. The server watches the state
+// words of the slots in use (below `high_water`), answers each request in
+// place (done, or pending and done later) and wakes the client only when it
+// sleeps on the slot's state word. So a request moves the slot's first cache
+// line to the server and back, and nothing else; both sides spin briefly
+// before they sleep, so a busy channel makes no system call at all.
 #pragma once
 
 #include <atomic>
@@ -63,11 +64,13 @@ struct EndpointHeader {
   std::uint64_t server_stamp;   // process_start_stamp of the server
   std::atomic<std::uint32_t> server_stopped;
 
-  // The doorbell line: what clients write on every request.
-  alignas(64) std::atomic<std::uint64_t> submitted;  // slot bits
-  std::atomic<std::uint64_t> cancels;                // slot bits
-  std::atomic<std::uint32_t> server_sleeping;        // 1 while the server sleeps
-  std::atomic<std::uint32_t> doorbell;               // futex word of the sleeping server
+  // Written by clients only now and then; read by the server while it spins.
+  alignas(64) std::atomic<std::uint32_t> high_water;  // slots below it may be in use
+  std::atomic<std::uint32_t> doorbell;                // futex word of the sleeping server
+  std::atomic<std::uint64_t> cancels;                 // slot bits
+
+  // Written by the server only when it goes to sleep and wakes up.
+  alignas(64) std::atomic<std::uint32_t> server_sleeping;
 
   alignas(64) std::atomic<std::uint64_t> owner;
 
@@ -80,11 +83,14 @@ static_assert(sizeof(ChannelSlot) % 64 == 0);
 
 inline constexpr std::size_t kEndpointSize = sizeof(EndpointHeader);
 
-// Sets `bits` in `mask` and wakes the server if it sleeps. The store and the
-// load are sequentially consistent: either the server sees the bits before it
-// sleeps, or we see it sleeping and wake it.
-void ring_server(EndpointHeader* header, std::atomic<std::uint64_t>* mask, std::uint64_t bits);
-// Wakes the server if it sleeps (after a change of the owner word).
+// Marks a filled slot submitted and wakes the server if it sleeps. The store
+// and the load of server_sleeping are sequentially consistent, as is the
+// server's store of server_sleeping before its last look: either the server
+// sees the request before it sleeps, or we see it sleeping and wake it.
+void submit_slot(EndpointHeader* header, std::uint32_t index);
+// Asks the server to cancel the requests of the slots in `bits`.
+void cancel_slots(EndpointHeader* header, std::uint64_t bits);
+// Wakes the server if it sleeps (after a change the server must notice).
 void nudge_server(EndpointHeader* header);
 
 // Sets a slot's state and wakes the client sleeping on it, if any.

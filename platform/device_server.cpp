@@ -143,22 +143,35 @@ struct DeviceServer::State {
     }
   }
 
+  std::uint32_t slots_in_use() const {
+    const std::uint32_t high = header->high_water.load(std::memory_order_acquire);
+    return high < detail::kSlotCount ? high : detail::kSlotCount;
+  }
+
+  bool any_submitted() const {
+    const std::uint32_t high = slots_in_use();
+    for (std::uint32_t i = 0; i < high; ++i) {
+      if ((header->slots[i].state.load(std::memory_order_relaxed) & detail::kSlotStateMask) ==
+          detail::kSlotSubmitted) {
+        return true;
+      }
+    }
+    return false;
+  }
+
   // Handles everything that waits: owner changes, new requests, cancels.
   int process(DeviceHandler& handler) {
     int events = follow_owner(handler);
-    std::uint64_t bits = header->submitted.load(std::memory_order_relaxed) != 0
-                             ? header->submitted.exchange(0, std::memory_order_acq_rel)
-                             : 0;
-    if (bits != 0 && detail::owner_session(header->owner.load(std::memory_order_acquire)) != client_session) {
-      events += follow_owner(handler);  // a request of an open we have not seen yet
-    }
-    for (; bits != 0; bits &= bits - 1) {
-      handle_submitted(handler, static_cast<std::uint32_t>(__builtin_ctzll(bits)));
+    const std::uint32_t high = slots_in_use();
+    for (std::uint32_t i = 0; i < high; ++i) {
+      if (state_of(i) != detail::kSlotSubmitted) continue;
+      if (header->slots[i].session != client_session) events += follow_owner(handler);  // an open not seen yet
+      handle_submitted(handler, i);
       ++events;
     }
-    bits = header->cancels.load(std::memory_order_relaxed) != 0
-               ? header->cancels.exchange(0, std::memory_order_acq_rel)
-               : 0;
+    std::uint64_t bits = header->cancels.load(std::memory_order_relaxed) != 0
+                             ? header->cancels.exchange(0, std::memory_order_acq_rel)
+                             : 0;
     for (; bits != 0; bits &= bits - 1) {
       handle_cancel(handler, static_cast<std::uint32_t>(__builtin_ctzll(bits)));
       ++events;
@@ -167,8 +180,7 @@ struct DeviceServer::State {
   }
 
   bool work_waiting(std::uint32_t bell) const {
-    return header->submitted.load(std::memory_order_relaxed) != 0 ||
-           header->cancels.load(std::memory_order_relaxed) != 0 ||
+    return any_submitted() || header->cancels.load(std::memory_order_relaxed) != 0 ||
            header->doorbell.load(std::memory_order_relaxed) != bell ||
            header->owner.load(std::memory_order_relaxed) != detail::make_owner(client_session, client_pid) ||
            stop_requested.load(std::memory_order_relaxed);
@@ -230,6 +242,7 @@ int DeviceServer::serve_once(DeviceHandler& handler, int timeout_ms) {
   const std::uint32_t bell = header->doorbell.load(std::memory_order_acquire);
   if (!detail::spin_until([&] { return s.work_waiting(bell); }) && timeout_ms != 0) {
     header->server_sleeping.store(1, std::memory_order_seq_cst);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
     if (!s.work_waiting(bell)) detail::futex_wait(&header->doorbell, bell, timeout_ms, true);
     header->server_sleeping.store(0, std::memory_order_seq_cst);
   }

@@ -501,15 +501,15 @@ TEST_F(DeviceChannel, ServerChecksEveryMessage) {
     slot.control_code = kEcho;
     slot.in_size = row.in_size;
     slot.out_size = row.out_size;
-    slot.state.store(platform::detail::kSlotSubmitted);
-    platform::detail::ring_server(header, &header->submitted, std::uint64_t{1} << 40);
+    platform::detail::submit_slot(header, 40);
     EXPECT_TRUE(eventually([&] { return slot.state.load() == platform::detail::kSlotDone; }, 20000)) << row.what;
     EXPECT_EQ(slot.error, row.wanted_error) << row.what;
     slot.state.store(platform::detail::kSlotFree);
   }
-  // Bits for slots that hold no request, and cancels of free slots.
-  platform::detail::ring_server(header, &header->submitted, ~std::uint64_t{0});
-  platform::detail::ring_server(header, &header->cancels, ~std::uint64_t{0});
+  // Cancels of slots that hold no request, a high-water mark beyond the end.
+  platform::detail::cancel_slots(header, ~std::uint64_t{0});
+  header->high_water.store(1000);
+  platform::detail::nudge_server(header);
   EXPECT_EQ(server.handler.handled, 0);
 
   Record record = make_record(1);
