@@ -2,6 +2,8 @@
 // shared-memory floor measured in the same run (two processes, two atomic
 // words, both sides spinning).
 //
+// A third figure sends the same query record with a bare device I/O control
+// to a second board, so the library's own share shows as the difference.
 // Prints nanoseconds per round trip (median of several rounds) and the
 // ratio query / floor.
 //
@@ -22,6 +24,8 @@
 #include <vector>
 
 #include "dedoda.h"
+#include "platform/device.h"
+#include "wire/kx_wire.h"
 #include "support/sim_process.h"
 
 namespace {
@@ -82,6 +86,24 @@ double query_round(kx_handle* kx, long requests) {
   return ns_per(Clock::now() - start, requests);
 }
 
+double raw_round(platform::Device* device, long requests) {
+  kx::wire::morvantex_query query{};
+  const auto start = Clock::now();
+  for (long i = 0; i < requests; ++i) {
+    query.header.size = sizeof query;
+    query.header.magic = kx::wire::kRecordMagic;
+    query.header.code = KX_QUERY_REQUEST;
+    query.query = KX_QUERY_DEVTYPE;
+    if (!platform::device_io_control(device, kx::wire::kIoControlRequest, &query, sizeof query, sizeof query,
+                                     nullptr, nullptr) ||
+        query.value != KX_DEVTYPE_ORVIX) {
+      std::fprintf(stderr, "query_roundtrip: device request failed\n");
+      std::exit(1);
+    }
+  }
+  return ns_per(Clock::now() - start, requests);
+}
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
@@ -106,6 +128,7 @@ int main(int argc, char** argv) {
 
   kxtest::SimOptions options;
   options.device_front = true;
+  options.boards = {"serial=1", "serial=2"};
   kxtest::SimProcess sim(options);
   if (!sim.ready()) {
     std::fprintf(stderr, "query_roundtrip: orvixsim did not start\n");
@@ -117,22 +140,36 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  platform::Device* raw = platform::device_open("\\\\.\\QMXDriver1");
+  if (raw == nullptr) {
+    std::fprintf(stderr, "query_roundtrip: second board did not open\n");
+    return 1;
+  }
+
   std::vector<double> floor_ns;
+  std::vector<double> raw_ns;
   std::vector<double> query_ns;
   floor_round(channel, requests / 10);  // warm-up
+  raw_round(raw, requests / 10);
   query_round(kx, requests / 10);
   for (int round = 0; round < rounds; ++round) {
     floor_ns.push_back(floor_round(channel, requests));
+    raw_ns.push_back(raw_round(raw, requests));
     query_ns.push_back(query_round(kx, requests));
   }
+  platform::device_close(raw);
   kx_close(kx);
   channel->stop.value.store(1);
   waitpid(child, nullptr, 0);
 
   const double floor_median = median(floor_ns);
+  const double raw_median = median(raw_ns);
   const double query_median = median(query_ns);
-  std::printf("floor (shared memory):  %8.1f ns per round trip\n", floor_median);
-  std::printf("kx_query (device front): %8.1f ns per round trip\n", query_median);
-  std::printf("ratio: %.2f (target: at most 3)\n", query_median / floor_median);
+  std::printf("requests per round: %ld, rounds: %d\n", requests, rounds);
+  std::printf("floor (shared memory):      %9.1f ns per round trip\n", floor_median);
+  std::printf("bare device I/O control:    %9.1f ns per round trip\n", raw_median);
+  std::printf("kx_query (device front):    %9.1f ns per round trip\n", query_median);
+  std::printf("ratio kx_query / floor: %.2f (target: at most 3)\n", query_median / floor_median);
+  std::printf("ratio kx_query / bare device: %.2f\n", query_median / raw_median);
   return 0;
 }
