@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t n = size - 2 < room ? size - 2 : room;
   std::memcpy(words, data + 2, n);
   slot.state.store(d::kSlotSubmitted);
-  e.header->submitted.fetch_or(std::uint64_t{1} << slot_index);
+  e.header->high_water.store(d::kSlotCount);
   if (data[1] & 4) e.header->cancels.fetch_or(std::uint64_t{1} << slot_index);
   e.server->serve_once(handler, 0);
   slot.state.store(d::kSlotFree);
