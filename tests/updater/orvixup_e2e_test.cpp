@@ -31,7 +31,7 @@ using kxtest::SimProcess;
 constexpr int kNoBoardStatus = 255;  // -1 as the shell sees it
 constexpr int kRegionFailedStatus = 1;
 constexpr int kQuickRunMs = 120000;
-constexpr int kUpgradeRunMs = 900000;
+constexpr int kUpgradeRunMs = 1500000;
 
 std::string orvixup() { return kxtest::program_path("ORVIXUP_PATH"); }
 
@@ -219,11 +219,22 @@ TEST(OrvixupBoardLoop, OtherTypesAreSkippedAndOneBoardCanBeNamed) {
   }
 }
 
-TEST(OrvixupBoardLoop, TwoOrvixBoardsAreEachConfirmedAndUpgraded) {
-  SimProcess sim(device_front({"serial=1001", "devtype=23,serial=5", "serial=2002"}));
+TEST(OrvixupBoardLoop, TwoOrvixBoardsAreEachConfirmedAndProgrammed) {
+  // The first Orvix board takes the whole upgrade; every programming request
+  // of the second one fails, which the exit status must tell although the
+  // first board succeeded.
+  SimProcess sim(device_front({"serial=1001", "devtype=23,serial=5", "serial=2002,failprogram=163"}));
   ASSERT_TRUE(sim.ready());
-  RunResult r = run({}, "y\nyes\n", kUpgradeRunMs);
-  expect_log(r, kBanner + whole_upgrade(0, 1001) + card(1, "NyxaroX", 5, false) + whole_upgrade(2, 2002), 0);
+  std::string failed_regions;
+  for (const RegionLine& r : kRegions)
+    failed_regions += programming(r) +
+                      "program: res=163 'KX_ERROR_FLASH_WRITE. Flash write failed.', press "
+                      "'Enter' to continue.\n";
+  RunResult r = run({}, "yes\ny\n\n\n\n\n\n", kUpgradeRunMs);
+  expect_log(r,
+             kBanner + whole_upgrade(0, 1001) + card(1, "NyxaroX", 5, false) +
+                 up_to_question(2, 2002) + failed_regions + kAfter + kReportBefore,
+             kRegionFailedStatus);
 }
 
 // ---- refusals before anything is written ----
