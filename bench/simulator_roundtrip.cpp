@@ -8,7 +8,9 @@
 //      (1,048,560 debug requests, sub-command 61): total time, against
 //      3 x floor x count.
 //
-//   simulator_roundtrip [queries-per-round] [rounds]
+//   simulator_roundtrip [queries-per-round] [rounds] [read-back-words]
+//
+// read-back-words defaults to the whole region (1,048,560).
 //
 // orvixsim is taken from ORVIXSIM_PATH, else from the build tree.
 #include <sys/mman.h>
@@ -91,12 +93,12 @@ double query_round(kx_handle* kx, long requests) {
 }
 
 // Reads region 1 back one word per request, as the updater's verification.
-double read_back_region(kx_handle* kx, long* words) {
+double read_back_region(kx_handle* kx, long words) {
   constexpr std::uint32_t kRegion = 1;
   const std::uint32_t base = kRegion * kx::wire::kFlashRegionSize;
-  *words = static_cast<long>(kx::wire::kFlashVerifyLength / 4);
+  const auto length = static_cast<std::uint32_t>(words) * 4u;
   const auto start = Clock::now();
-  for (std::uint32_t offset = 0; offset < kx::wire::kFlashVerifyLength; offset += 4) {
+  for (std::uint32_t offset = 0; offset < length; offset += 4) {
     kx::wire::morvantex_debug_flash_read record{};
     record.header.size = sizeof record;
     record.header.magic = kx::wire::kRecordMagic;
@@ -120,8 +122,10 @@ double median(std::vector<double> values) {
 int main(int argc, char** argv) {
   const long requests = argc > 1 ? std::atol(argv[1]) : 200000;
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
-  if (requests <= 0 || rounds <= 0) {
-    std::fprintf(stderr, "usage: simulator_roundtrip [queries-per-round] [rounds]\n");
+  constexpr long kRegionWords = kx::wire::kFlashVerifyLength / 4;
+  const long words = argc > 3 ? std::atol(argv[3]) : kRegionWords;
+  if (requests <= 0 || rounds <= 0 || words < 0 || words > kRegionWords) {
+    std::fprintf(stderr, "usage: simulator_roundtrip [queries-per-round] [rounds] [read-back-words]\n");
     return 2;
   }
   setenv("ORVIXSIM_PATH", ORVIXSIM_BUILD_PATH, 0);
@@ -158,8 +162,7 @@ int main(int argc, char** argv) {
     query_ns.push_back(query_round(kx, requests));
   }
   const double floor_before = median(floor_ns);
-  long words = 0;
-  const double read_back_ns = read_back_region(kx, &words);
+  const double read_back_ns = words > 0 ? read_back_region(kx, words) : 0.0;
   floor_ns.push_back(floor_round(channel, requests));
   kx_close(kx);
   channel->stop.value.store(1);

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -43,8 +44,10 @@ namespace sim = kx::simulator;
 constexpr int kIdleSliceMs = 100;
 // After a message, keep looking for the next trigger this long before the
 // platform wait (which spins only briefly, then sleeps): a client that sends
-// request after request then never has to wake a sleeping simulator.
-constexpr int kFollowUpSpins = 20000;
+// request after request (the flash read-back sends a million) then never has
+// to wake a sleeping simulator. Short enough that an idle simulator is
+// asleep within a fraction of a millisecond.
+constexpr auto kFollowUpSpin = std::chrono::microseconds(300);
 
 std::atomic<bool> g_stop{false};
 
@@ -171,12 +174,16 @@ struct Objects {
 // a system call), then with the platform's bounded wait.
 platform::WaitResult next_trigger(platform::NamedEvent& trigger, bool recently_busy) {
   if (recently_busy) {
-    for (int i = 0; i < kFollowUpSpins; ++i) {
-      if (trigger.wait(0) == platform::WaitResult::signaled) return platform::WaitResult::signaled;
+    const auto until = std::chrono::steady_clock::now() + kFollowUpSpin;
+    do {
+      // A look at a manual-reset event is one load, no system call.
+      for (int i = 0; i < 64; ++i) {
+        if (trigger.wait(0) == platform::WaitResult::signaled) return platform::WaitResult::signaled;
 #if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
+        __builtin_ia32_pause();
 #endif
-    }
+      }
+    } while (std::chrono::steady_clock::now() < until);
   }
   return trigger.wait(kIdleSliceMs);
 }

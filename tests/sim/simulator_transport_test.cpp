@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "dedoda.h"
 #include "platform/named_event.h"
 #include "platform/named_mutex.h"
+#include "platform/object_names.h"
 #include "platform/process.h"
 #include "platform/shared_section.h"
 #include "support/sim_process.h"
@@ -504,6 +506,54 @@ TEST_F(SimulatorTransportTest, TwoClientsAtOnceAndInTurn) {
   EXPECT_TRUE(ended_with(other, 0, 60s));
   // In turn: a new connection after the close.
   EXPECT_EQ(run_client(), 0);
+}
+
+// The simulator front owns the names of its namespace: a second one is
+// refused while the first lives, objects left by a killed one are replaced,
+// and a stop by signal removes every name.
+TEST_F(SimulatorTransportTest, SimulatorOwnsItsNamesAndRemovesThemAtTheEnd) {
+  auto first = std::make_unique<kxtest::SimProcess>(simulator());
+  ASSERT_TRUE(first->ready());
+  kxtest::SimOptions same = simulator();
+  same.name_space = first->sim_namespace();
+  {
+    kxtest::SimProcess second(same);
+    EXPECT_FALSE(second.ready());
+    const int status = second.stop();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "status " << status;
+  }
+
+  first->signal(SIGKILL);
+  first.reset();
+  kxtest::SimProcess successor(same);
+  ASSERT_TRUE(successor.ready());
+  kx_handle* kx = kx_open("");
+  ASSERT_NE(kx, nullptr);
+  EXPECT_EQ(kx_close(kx), KX_OK);
+
+  struct Name {
+    const char* kind;
+    const char* name;
+  };
+  const Name names[] = {
+      {"section", sim::kMapName},
+      {"section", sim::kStatusMapName},
+      {"event", sim::kHostToDeviceTriggerName},
+      {"event", sim::kHostToDeviceReadyName},
+      {"mutex", sim::kHostToDeviceMutexName},
+      {"event", sim::kDeviceToHostTriggerName},
+      {"event", sim::kDeviceToHostReadyName},
+      {"mutex", sim::kDeviceToHostMutexName},
+      {"lock", sim::kMapName},
+  };
+  for (const Name& n : names) {
+    EXPECT_EQ(access(platform::shared_object_path(n.kind, n.name).c_str(), F_OK), 0) << n.kind << " " << n.name;
+  }
+  const int status = successor.stop();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  for (const Name& n : names) {
+    EXPECT_NE(access(platform::shared_object_path(n.kind, n.name).c_str(), F_OK), 0) << n.kind << " " << n.name;
+  }
 }
 
 }  // namespace

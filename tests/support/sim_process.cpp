@@ -48,7 +48,8 @@ std::string program_path(const char* variable) {
   return value;
 }
 
-SimProcess::SimProcess(const SimOptions& options) : namespace_(unique_namespace()) {
+SimProcess::SimProcess(const SimOptions& options)
+    : namespace_(options.name_space.empty() ? unique_namespace() : options.name_space) {
   setenv("KX_SIM_NAMESPACE", namespace_.c_str(), 1);
   setenv("KX_DEVICE_DIR", dir_.path().c_str(), 1);
 

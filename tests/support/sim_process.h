@@ -21,6 +21,7 @@ struct SimOptions {
   bool device_front = true;            // --device-dir (else the shared-memory simulator)
   std::vector<std::string> boards;     // one "KEY=VALUE,..." per --board
   int ready_timeout_ms = 10000;
+  std::string name_space;              // KX_SIM_NAMESPACE; empty: a new unique one
 };
 
 class SimProcess {
