@@ -88,6 +88,13 @@ std::unique_ptr<Board> Board::create(const BoardConfig& config, int index, std::
   std::unique_ptr<Board> board(new Board(config, index));
   board->flash_ = Flash::open(config.flashsize, config.flash_file, error);
   if (!board->flash_) return nullptr;
+  for (const BoardConfig::Corrupt& corrupt : config.corrupt) {
+    if (corrupt.region >= board->flash_->region_count()) {
+      error = "corrupt region " + std::to_string(corrupt.region) + " is outside the flash of " +
+              std::to_string(board->flash_->region_count()) + " regions";
+      return nullptr;
+    }
+  }
   if (config.log_file.empty()) {
     board->log_ = stderr;
   } else {

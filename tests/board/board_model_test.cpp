@@ -491,4 +491,12 @@ TEST(BoardModel, FlashFileKeepsProgrammedRegionsAcrossARestart) {
   EXPECT_NE(error.find("holds 33554432 bytes"), std::string::npos) << error;
 }
 
+TEST(BoardModel, CorruptWordOutsideTheFlashIsRefusedAtStart) {
+  std::string error;
+  auto config = board::parse_board_config("flashsize=8388608,corrupt=2:0", error);
+  ASSERT_TRUE(config);
+  EXPECT_EQ(board::Board::create(*config, 0, error), nullptr);
+  EXPECT_NE(error.find("corrupt region 2 is outside the flash of 2 regions"), std::string::npos) << error;
+}
+
 }  // namespace
