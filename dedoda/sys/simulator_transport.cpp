@@ -174,6 +174,12 @@ int exchange(SimulatorConnection& c, std::uint32_t command, MutexRule rule, void
       wait_for_simulator(c, *c.host_to_device_ready, g_ready_limit_ms.load(std::memory_order_relaxed)) == platform::WaitResult::signaled;
 
   int answer = KX_ERROR_TRANSFER;
+  if (!answered) {
+    // A simulator that hangs and resumes later must not carry out this
+    // message after we gave up on it (a read would write into a buffer that
+    // may be gone by then): leave it a message it refuses.
+    sim::store_word(area, sim::kCommandOffset, 0);
+  }
   if (answered) {
     if (record != nullptr) {
       // The reply comes back with the length that was sent; the caller's

@@ -467,7 +467,10 @@ TEST_F(SimulatorTransportTest, MessageNotSentOrNotAnsweredIsNeverReportedAsDone)
     EXPECT_EQ(raw_query(kx, record), KX_ERROR_TRANSFER) << c.what;
     EXPECT_EQ(record.header.status, KX_ERROR_TRANSFER) << c.what;
     EXPECT_EQ(record.value, 0) << c.what;
-    unsigned char bytes[16] = {};
+    // The board's memory holds zeros there; a read carried out after all
+    // would show.
+    unsigned char bytes[16];
+    std::memset(bytes, 0x5A, sizeof bytes);
     EXPECT_EQ(kx::sys::simulator_transfer(connection, true, bytes, sizeof bytes, 0, 0), KX_ERROR_TRANSFER)
         << c.what;
 
@@ -476,9 +479,12 @@ TEST_F(SimulatorTransportTest, MessageNotSentOrNotAnsweredIsNeverReportedAsDone)
       holder.join();
     } else {
       server.signal(SIGCONT);
-      // Let the simulator answer what it found waiting.
+      // Let the simulator answer what it found waiting: not the read that
+      // was given up.
       std::this_thread::sleep_for(300ms);
     }
+    EXPECT_EQ(bytes[0], 0x5A) << c.what;
+    EXPECT_EQ(bytes[15], 0x5A) << c.what;
     int value = 0;
     EXPECT_EQ(query(kx, KX_QUERY_DEVTYPE, &value), KX_OK) << c.what << ": afterwards";
   }
