@@ -1,0 +1,134 @@
+#include "fault_support.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "images/flash_image.h"
+#include "wire/kx_wire.h"
+
+namespace kxtest {
+namespace {
+
+namespace wire = kx::wire;
+
+// Image table entry of each region the upgrade writes.
+struct RegionImage {
+  int region;
+  int entry;
+};
+constexpr RegionImage kRegionImages[] = {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {6, 4}};
+
+}  // namespace
+
+std::string persistent_board(const std::string& flash, const std::string& log, const std::string& more) {
+  std::string keys = "flash=" + flash + ",log=" + log;
+  if (!more.empty()) keys += "," + more;
+  return keys;
+}
+
+SimOptions front_options(bool device_front, std::vector<std::string> boards) {
+  SimOptions options;
+  options.device_front = device_front;
+  options.boards = std::move(boards);
+  return options;
+}
+
+BackgroundUpdater::BackgroundUpdater(const std::string& input, int timeout_ms) {
+  const auto start = std::chrono::steady_clock::now();
+  thread_ = std::thread([this, input, timeout_ms, start] {
+    result_ = run_program({program_path("ORVIXUP_PATH"), "PCI,card:0"}, input, {}, timeout_ms);
+    seconds_ = elapsed_ms(start) / 1000.0;
+  });
+}
+
+BackgroundUpdater::~BackgroundUpdater() { join(); }
+
+const RunResult& BackgroundUpdater::join() {
+  if (!joined_) {
+    thread_.join();
+    joined_ = true;
+  }
+  return result_;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::string();
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool wait_for_text(const std::string& path, const std::string& text, int timeout_ms) {
+  const auto start = std::chrono::steady_clock::now();
+  while (elapsed_ms(start) < timeout_ms) {
+    if (read_file(path).find(text) != std::string::npos) return true;
+    usleep(2000);
+  }
+  return false;
+}
+
+std::vector<unsigned char> expected_region(int region) {
+  std::vector<unsigned char> bytes(wire::kFlashVerifyLength, 0);
+  for (const RegionImage& r : kRegionImages) {
+    if (r.region != region) continue;
+    const orvix::images::FlashImage image = orvix::images::embedded_image(r.entry);
+    std::memcpy(bytes.data(), image.data, static_cast<std::size_t>(image.size));
+  }
+  return bytes;
+}
+
+int read_flash_word(kx_handle* kx, std::uint32_t address, std::uint32_t* word) {
+  wire::morvantex_debug_flash_read record{};
+  record.header.size = sizeof record;
+  record.header.magic = wire::kRecordMagic;
+  record.subcommand = wire::kDebugReadFlash;
+  record.offset = address;
+  const int result = kx_driver_request(kx, static_cast<int>(wire::kDebugRequest), &record);
+  *word = record.value;
+  return result;
+}
+
+long count_mismatches(kx_handle* kx, int region, const std::vector<unsigned char>& wanted, std::uint32_t step) {
+  long mismatches = 0;
+  const std::uint32_t base = static_cast<std::uint32_t>(region) * wire::kFlashRegionSize;
+  for (std::uint32_t offset = 0; offset < wire::kFlashVerifyLength; offset += step) {
+    std::uint32_t word = 0;
+    if (read_flash_word(kx, base + offset, &word) != KX_OK) return -1;
+    std::uint32_t expected = 0;
+    std::memcpy(&expected, wanted.data() + offset, sizeof expected);
+    if (word != expected) ++mismatches;
+  }
+  return mismatches;
+}
+
+IdleChild::IdleChild() {
+  pid_ = fork();
+  if (pid_ == 0) {
+    for (;;) pause();
+  }
+}
+
+IdleChild::~IdleChild() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+}
+
+void remove_leftover_objects(const std::string& sim_namespace) {
+  // Named objects live in /dev/shm as kx-<uid>-<kind>-<namespace><name>.
+  const std::string marker = "-" + sim_namespace;
+  const std::string mine = "kx-" + std::to_string(geteuid()) + "-";
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(mine, 0) == 0 && name.find(marker) != std::string::npos) std::filesystem::remove(entry.path(), error);
+  }
+}
+
+}  // namespace kxtest

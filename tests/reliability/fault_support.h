@@ -1,0 +1,95 @@
+// Helpers of the fault, load and access tests: orvixup running in the
+// background while the test harms the simulator, the board log to see how
+// far an upgrade got, and the flash as the upgrade should leave it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dedoda.h"
+#include "support/sim_process.h"
+
+namespace kxtest {
+
+// Board keys of a board that keeps its flash in `flash` and its log in `log`.
+std::string persistent_board(const std::string& flash, const std::string& log, const std::string& more = "");
+
+// Simulator options for the shared-memory simulator (false) or the device
+// front (true) with the given boards.
+SimOptions front_options(bool device_front, std::vector<std::string> boards);
+
+// Name of a front in messages.
+inline const char* front_name(bool device_front) { return device_front ? "device front" : "simulator"; }
+
+// orvixup on one board, running on a thread of its own with `input` on
+// standard input; join() waits for it (it has its own time limit).
+class BackgroundUpdater {
+ public:
+  BackgroundUpdater(const std::string& input, int timeout_ms);
+  ~BackgroundUpdater();
+  BackgroundUpdater(const BackgroundUpdater&) = delete;
+  BackgroundUpdater& operator=(const BackgroundUpdater&) = delete;
+
+  // Waits for orvixup to end; answers what it printed and its status.
+  const RunResult& join();
+  // Seconds from construction to the end of the run (after join()).
+  double seconds() const { return seconds_; }
+
+ private:
+  std::thread thread_;
+  RunResult result_;
+  double seconds_ = 0;
+  bool joined_ = false;
+};
+
+// Waits until the file at `path` contains `text` (true) or `timeout_ms` ran out.
+bool wait_for_text(const std::string& path, const std::string& text, int timeout_ms);
+
+// The whole file, or "" when it cannot be read.
+std::string read_file(const std::string& path);
+
+// The contents that the upgrade writes into flash region `region` (1, 2, 3,
+// 4 or 6): the image, then zeros, over the verified part of the region.
+std::vector<unsigned char> expected_region(int region);
+
+// Flash regions the upgrade writes.
+inline constexpr int kUpgradedRegions[] = {1, 2, 3, 4, 6};
+
+// Reads one flash word through the library (debug request, sub-command 61);
+// answers the request's result code.
+int read_flash_word(kx_handle* kx, std::uint32_t address, std::uint32_t* word);
+
+// Words of region `region` in [0, verified length) that differ from
+// `wanted`, counted over the addresses `step` bytes apart (a multiple of 4);
+// -1 when a read failed.
+long count_mismatches(kx_handle* kx, int region, const std::vector<unsigned char>& wanted, std::uint32_t step);
+
+// A process that sleeps until it is killed, for tests that need a live
+// process id that is not a client. Killed and reaped on destruction.
+class IdleChild {
+ public:
+  IdleChild();
+  ~IdleChild();
+  IdleChild(const IdleChild&) = delete;
+  IdleChild& operator=(const IdleChild&) = delete;
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// Removes the named objects that a simulator of namespace `sim_namespace`
+// could not remove itself (it was killed).
+void remove_leftover_objects(const std::string& sim_namespace);
+
+// Milliseconds since `start`.
+inline double elapsed_ms(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace kxtest
