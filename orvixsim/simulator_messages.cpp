@@ -30,11 +30,11 @@ void SimulatorMessages::answer(unsigned char* area) {
                       close_connection(pid, sim::load_word(area, sim::kTicketOffset)));
       return;
     case sim::kCommandIoControl:
-      io_control(area, pid);
+      io_control(area, client_of(area, pid));
       return;
     case sim::kCommandRead:
     case sim::kCommandWrite:
-      sim::store_word(area, sim::kResultOffset, transfer(area, pid, command == sim::kCommandRead));
+      sim::store_word(area, sim::kResultOffset, transfer(area, client_of(area, pid), command == sim::kCommandRead));
       return;
     default:
       sim::store_word(area, sim::kResultOffset, KX_ERROR_PARAMETER);
@@ -60,6 +60,17 @@ std::uint32_t SimulatorMessages::close_connection(std::uint32_t pid, std::uint32
   connections_.erase(found);
   board_.open_ended(pid);
   return KX_OK;
+}
+
+std::uint32_t SimulatorMessages::client_of(const unsigned char* area, std::uint32_t pid) const {
+  // The message names its sender; the simulator moves bytes of that process
+  // only when it opened a connection and the message carries its ticket, so
+  // a message cannot make it touch a process that is not its client.
+  const std::uint32_t ticket = sim::load_word(area, sim::kTicketOffset);
+  const auto found = std::find_if(connections_.begin(), connections_.end(), [&](const Connection& c) {
+    return c.ticket == ticket && c.pid == pid;
+  });
+  return found == connections_.end() ? 0 : pid;
 }
 
 void SimulatorMessages::forget_dead_clients() {

@@ -38,6 +38,10 @@ class SimulatorMessages {
     std::uint64_t stamp;
   };
 
+  // The sender of a message whose process the simulator may read and write:
+  // `pid` when it holds a connection with the message's ticket, otherwise 0
+  // (no process; requests that move bytes are refused).
+  std::uint32_t client_of(const unsigned char* area, std::uint32_t pid) const;
   std::uint32_t open_connection(std::uint32_t pid, std::uint32_t* ticket);
   std::uint32_t close_connection(std::uint32_t pid, std::uint32_t ticket);
   void io_control(unsigned char* area, std::uint32_t pid);

@@ -142,10 +142,14 @@ TEST_F(SimulatorMessagesTest, BadMessagesGetAnErrorAndStayInBounds) {
       {"close without an open", 'C', self_, {{sim::kTicketOffset, 12345}}, sim::kResultOffset, KX_ERROR_PARAMETER},
       {"open from pid 0", 'O', 0, {}, sim::kResultOffset, KX_ERROR_PARAMETER},
   };
+  // Transfers move bytes only for a sender with a connection and its ticket.
+  const std::uint32_t self_ticket = open(self_);
+  const std::uint32_t gone_ticket = open(gone);
   for (const Case& c : cases) {
     area_.clear();
     area_.set(sim::kCommandOffset, c.command);
     area_.set(sim::kProcessIdOffset, c.pid);
+    area_.set(sim::kTicketOffset, c.pid == gone ? gone_ticket : self_ticket);
     area_.set(sim::kResultOffset, 0x7777);
     for (const auto& [offset, value] : c.words) area_.set(offset, value);
     messages_->answer(area_.area());
@@ -157,11 +161,13 @@ TEST_F(SimulatorMessagesTest, BadMessagesGetAnErrorAndStayInBounds) {
 TEST_F(SimulatorMessagesTest, WriteThenReadMovesBytesOfTheSendingProcess) {
   std::vector<unsigned char> out(4096), in(4096, 0);
   for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<unsigned char>(i * 7 + 3);
+  const std::uint32_t ticket = open(self_);
   auto transfer = [&](std::uint32_t command, unsigned char* buffer) {
     area_.clear();
     const auto address = reinterpret_cast<std::uintptr_t>(buffer);
     area_.set(sim::kCommandOffset, command);
     area_.set(sim::kProcessIdOffset, self_);
+    area_.set(sim::kTicketOffset, ticket);
     area_.set(sim::kAddressLowOffset, wire::address_low(address));
     area_.set(sim::kAddressHighOffset, wire::address_high(address));
     area_.set(sim::kCountOffset, 4096);
