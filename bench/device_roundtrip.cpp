@@ -4,8 +4,10 @@
 //           sides spinning);
 //   device: one device_io_control through a device endpoint, answered at
 //           once by a trivial server in a child process.
-// Prints both, in nanoseconds per round trip (the median of several rounds),
-// and their ratio.
+// Prints both and their ratio, two ways: the mean of whole rounds (median
+// over the rounds), and the median of single round trips (each one timed on
+// its own; robust against a busy machine, where a round also holds the
+// moments in which either process was not running).
 //
 //   device_roundtrip [requests-per-round] [rounds]
 #include <signal.h>
@@ -53,18 +55,40 @@ double ns_per(Clock::duration elapsed, long count) {
          static_cast<double>(count);
 }
 
+struct RoundResult {
+  double mean_ns = 0;
+  std::vector<double> singles;  // every round trip on its own
+};
+
+// Times `requests` round trips of `one` (which returns false on failure).
+template <typename One>
+RoundResult time_round(long requests, One one) {
+  RoundResult result;
+  result.singles.reserve(static_cast<std::size_t>(requests));
+  const auto start = Clock::now();
+  for (long i = 0; i < requests; ++i) {
+    const std::uint64_t before = platform::detail::now_ns();
+    if (!one(i)) {
+      std::fprintf(stderr, "round trip failed: error %u\n", platform::last_error());
+      std::exit(1);
+    }
+    result.singles.push_back(static_cast<double>(platform::detail::now_ns() - before));
+  }
+  result.mean_ns = ns_per(Clock::now() - start, requests);
+  return result;
+}
+
 // The floor: the child echoes every ping into pong; both sides spin.
-double floor_round(FloorChannel* channel, long requests) {
+RoundResult floor_round(FloorChannel* channel, long requests) {
   const std::uint64_t base = channel->ping.value.load();
   active_word(channel)->store(1);
   platform::detail::futex_wake(active_word(channel), 1, true);
-  const auto start = Clock::now();
-  for (long i = 1; i <= requests; ++i) {
-    const std::uint64_t want = base + static_cast<std::uint64_t>(i);
+  RoundResult result = time_round(requests, [&](long i) {
+    const std::uint64_t want = base + static_cast<std::uint64_t>(i) + 1;
     channel->ping.value.store(want, std::memory_order_release);
     while (channel->pong.value.load(std::memory_order_acquire) != want) platform::detail::cpu_relax();
-  }
-  const double result = ns_per(Clock::now() - start, requests);
+    return true;
+  });
   active_word(channel)->store(0);
   return result;
 }
@@ -104,29 +128,26 @@ void server_child(const std::string& path) {
   _exit(0);
 }
 
-double device_round(platform::Device* device, long requests) {
+RoundResult device_round(platform::Device* device, long requests) {
   std::uint32_t record[16] = {};
   platform::Event event;
   platform::Overlapped ov;
   ov.event = &event;
   std::uint32_t bytes = 0;
-  const auto start = Clock::now();
-  for (long i = 0; i < requests; ++i) {
+  return time_round(requests, [&](long) {
     record[0] = sizeof record;
     record[1] = 0x2bc3;
     record[2] = 18;
-    if (!platform::device_io_control(device, 0x103, record, sizeof record, sizeof record, &bytes, &ov)) {
-      std::fprintf(stderr, "device_io_control failed: %u\n", platform::last_error());
-      std::exit(1);
-    }
-  }
-  return ns_per(Clock::now() - start, requests);
+    return platform::device_io_control(device, 0x103, record, sizeof record, sizeof record, &bytes, &ov);
+  });
 }
 
-double median(std::vector<double> values) {
+double percentile(std::vector<double> values, double fraction) {
   std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
+  return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1))];
 }
+
+double median(const std::vector<double>& values) { return percentile(values, 0.5); }
 
 }  // namespace
 
@@ -166,11 +187,17 @@ int main(int argc, char** argv) {
   // Warm up both, then alternate rounds so that both see the same machine load.
   floor_round(floor_channel, requests / 10 + 1);
   device_round(device, requests / 10 + 1);
-  std::vector<double> floor_ns;
-  std::vector<double> device_ns;
+  std::vector<double> floor_means;
+  std::vector<double> device_means;
+  std::vector<double> floor_singles;
+  std::vector<double> device_singles;
   for (int r = 0; r < rounds; ++r) {
-    floor_ns.push_back(floor_round(floor_channel, requests));
-    device_ns.push_back(device_round(device, requests));
+    RoundResult floor_result = floor_round(floor_channel, requests);
+    RoundResult device_result = device_round(device, requests);
+    floor_means.push_back(floor_result.mean_ns);
+    device_means.push_back(device_result.mean_ns);
+    floor_singles.insert(floor_singles.end(), floor_result.singles.begin(), floor_result.singles.end());
+    device_singles.insert(device_singles.end(), device_result.singles.begin(), device_result.singles.end());
   }
 
   platform::device_close(device);
@@ -181,13 +208,17 @@ int main(int argc, char** argv) {
   unlink(path.c_str());
   rmdir(dir_template);
 
-  const double floor_median = median(floor_ns);
-  const double device_median = median(device_ns);
+  const double floor_mean = median(floor_means);
+  const double device_mean = median(device_means);
+  const double floor_single = median(floor_singles);
+  const double device_single = median(device_singles);
   std::printf("requests per round: %ld, rounds: %d\n", requests, rounds);
-  std::printf("shared-memory floor: %8.1f ns per round trip (median; best %.1f)\n", floor_median,
-              *std::min_element(floor_ns.begin(), floor_ns.end()));
-  std::printf("device channel:      %8.1f ns per round trip (median; best %.1f)\n", device_median,
-              *std::min_element(device_ns.begin(), device_ns.end()));
-  std::printf("ratio device/floor:  %8.2f\n", device_median / floor_median);
+  std::printf("                      mean of a round   median single trip   (ns per round trip)\n");
+  std::printf("shared-memory floor:  %15.1f   %18.1f\n", floor_mean, floor_single);
+  std::printf("device channel:       %15.1f   %18.1f\n", device_mean, device_single);
+  std::printf("ratio device/floor:   %15.2f   %18.2f\n", device_mean / floor_mean, device_single / floor_single);
+  std::printf("single trips, 10th / 90th percentile: floor %.1f / %.1f, device %.1f / %.1f\n",
+              percentile(floor_singles, 0.1), percentile(floor_singles, 0.9), percentile(device_singles, 0.1),
+              percentile(device_singles, 0.9));
   return 0;
 }

@@ -24,6 +24,10 @@ class Device {
   std::uint32_t session = 0;
   std::uint32_t pid = 0;
   std::atomic<std::uint64_t> owned{0};  // slots this handle holds
+  // A slot of this handle whose last answer was taken and that stays done
+  // (and ours) for the next request: reusing it writes the slot's line once
+  // per request instead of three times. -1: none.
+  std::atomic<std::int32_t> idle_slot{-1};
 };
 
 namespace {
@@ -55,7 +59,9 @@ std::uint64_t bit_of(std::int32_t slot) { return std::uint64_t{1} << slot; }
 template <typename Reached>
 SlotWait wait_slot(EndpointHeader* header, ChannelSlot* slot, int limit_ms, Reached reached) {
   auto state_reached = [&] { return reached(slot->state.load(std::memory_order_acquire) & detail::kSlotStateMask); };
-  if (detail::spin_until(state_reached)) return SlotWait::reached;
+  if (detail::spin_until(state_reached, [&] { return header->server_processor.load(std::memory_order_relaxed); })) {
+    return SlotWait::reached;
+  }
   const std::uint64_t deadline = detail::deadline_after(limit_ms);
   for (;;) {
     std::uint32_t seen = slot->state.load(std::memory_order_acquire);
@@ -77,6 +83,8 @@ bool is_done(std::uint32_t state) { return state == detail::kSlotDone; }
 bool is_answered(std::uint32_t state) { return state == detail::kSlotDone || state == detail::kSlotPending; }
 
 std::int32_t claim_slot(Device* device) {
+  const std::int32_t idle = device->idle_slot.exchange(-1, std::memory_order_acquire);
+  if (idle >= 0) return idle;
   for (std::uint32_t i = 0; i < detail::kSlotCount; ++i) {
     ChannelSlot& slot = device->header->slots[i];
     std::uint32_t expected = detail::kSlotFree;
@@ -104,7 +112,8 @@ std::uint32_t take_done(Device* device, std::int32_t index, void* record, std::u
   std::uint32_t length = slot.bytes;
   if (length > out_size) length = out_size;
   if (record != nullptr && out_size > 0) std::memcpy(record, slot.record, out_size);
-  release_slot(device, index);
+  std::int32_t none = -1;
+  if (!device->idle_slot.compare_exchange_strong(none, index, std::memory_order_release)) release_slot(device, index);
   if (bytes != nullptr) *bytes = length;
   return error;
 }
@@ -303,6 +312,7 @@ void device_close(Device* device) {
     if (state == detail::kSlotClaimed) continue;  // another thread of ours is filling it
     if (wait_slot(header, &slot, kCloseWaitMs, is_done) == SlotWait::reached) release_slot(device, i);
   }
+  device->idle_slot.store(-1, std::memory_order_relaxed);
   std::uint64_t mine = detail::make_owner(device->session, device->pid);
   header->owner.compare_exchange_strong(mine, detail::make_owner(device->session, 0), std::memory_order_seq_cst);
   detail::nudge_server(header);

@@ -11,11 +11,17 @@ void nudge_server(EndpointHeader* header) {
   }
 }
 
+void note_processor(std::atomic<std::int32_t>* word) {
+  const int processor = current_processor();
+  if (word->load(std::memory_order_relaxed) != processor) word->store(processor, std::memory_order_relaxed);
+}
+
 void submit_slot(EndpointHeader* header, std::uint32_t index) {
   std::uint32_t high = header->high_water.load(std::memory_order_relaxed);
   while (high <= index &&
          !header->high_water.compare_exchange_weak(high, index + 1, std::memory_order_relaxed)) {
   }
+  note_processor(&header->client_processor);
   header->slots[index].state.store(kSlotSubmitted, std::memory_order_seq_cst);
   nudge_server(header);
 }

@@ -68,9 +68,11 @@ struct EndpointHeader {
   alignas(64) std::atomic<std::uint32_t> high_water;  // slots below it may be in use
   std::atomic<std::uint32_t> doorbell;                // futex word of the sleeping server
   std::atomic<std::uint64_t> cancels;                 // slot bits
+  std::atomic<std::int32_t> client_processor;         // where a client last submitted from
 
   // Written by the server only when it goes to sleep and wakes up.
   alignas(64) std::atomic<std::uint32_t> server_sleeping;
+  std::atomic<std::int32_t> server_processor;  // where the server last waited
 
   alignas(64) std::atomic<std::uint64_t> owner;
 
@@ -78,6 +80,11 @@ struct EndpointHeader {
 };
 
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
+static_assert(std::atomic<std::int32_t>::is_always_lock_free);
+
+// Stores the caller's processor in `word` when it changed (so that the line
+// stays shared while nothing moves).
+void note_processor(std::atomic<std::int32_t>* word);
 static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
 static_assert(sizeof(ChannelSlot) % 64 == 0);
 

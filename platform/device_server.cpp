@@ -240,7 +240,10 @@ int DeviceServer::serve_once(DeviceHandler& handler, int timeout_ms) {
   if (events != 0) return events;
 
   const std::uint32_t bell = header->doorbell.load(std::memory_order_acquire);
-  if (!detail::spin_until([&] { return s.work_waiting(bell); }) && timeout_ms != 0) {
+  detail::note_processor(&header->server_processor);
+  if (!detail::spin_until([&] { return s.work_waiting(bell); },
+                          [&] { return header->client_processor.load(std::memory_order_relaxed); }) &&
+      timeout_ms != 0) {
     header->server_sleeping.store(1, std::memory_order_seq_cst);
     std::atomic_thread_fence(std::memory_order_seq_cst);
     if (!s.work_waiting(bell)) detail::futex_wait(&header->doorbell, bell, timeout_ms, true);

@@ -1,6 +1,7 @@
 #include "platform/futex.h"
 
 #include <linux/futex.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -25,6 +26,10 @@ void futex_wake(std::atomic<std::uint32_t>* word, int count, bool shared) {
   const int op = shared ? FUTEX_WAKE : (FUTEX_WAKE | FUTEX_PRIVATE_FLAG);
   syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word), op, count, nullptr, nullptr, 0);
 }
+
+void yield_processor() { sched_yield(); }
+
+int current_processor() { return sched_getcpu(); }
 
 std::uint64_t now_ns() {
   timespec t{};

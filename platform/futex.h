@@ -27,22 +27,51 @@ inline void cpu_relax() {
 // Monotonic clock in nanoseconds (vDSO: no system call).
 std::uint64_t now_ns();
 
+// Lets another runnable thread of this processor run (a system call).
+void yield_processor();
+
+// The processor the calling thread runs on (no system call), -1 if unknown.
+int current_processor();
+
 // Spins until `ready()` is true or the spin budget is spent; returns whether
-// it became true. The budget is a few tens of microseconds, measured in time,
-// so a spinner gives up quickly when the other side is not running; the
-// clock is read only every few dozen turns.
-template <typename Ready>
-bool spin_until(Ready ready) {
-  constexpr std::uint64_t kSpinBudgetNs = 30000;
+// it became true. First a pure spin of a few microseconds: the uncontended
+// answer from another processor arrives within it, without a system call.
+// Then the spinner yields its processor between short spins, for when the
+// other side waits for this very processor (more runnable threads than
+// cores), and gives up after a few tens of microseconds so that the caller
+// can sleep. `peer_processor()` names the processor the other side last ran
+// on (-1: unknown); when it is ours, spinning cannot help and the spinner
+// yields at once. Budgets are measured in time; the clock is read every few
+// dozen turns.
+template <typename Ready, typename PeerProcessor>
+bool spin_until(Ready ready, PeerProcessor peer_processor) {
+  constexpr std::uint64_t kPureSpinNs = 4000;
+  constexpr std::uint64_t kSpinBudgetNs = 40000;
   if (ready()) return true;
+  const int mine = current_processor();
+  const bool share_processor = mine >= 0 && peer_processor() == mine;
   const std::uint64_t start = now_ns();
   for (;;) {
+    if (share_processor) {
+      yield_processor();
+      if (ready()) return true;
+    }
     for (int i = 0; i < 32; ++i) {
       cpu_relax();
       if (ready()) return true;
     }
-    if (now_ns() - start > kSpinBudgetNs) return false;
+    const std::uint64_t spent = now_ns() - start;
+    if (spent > kSpinBudgetNs) return false;
+    if (spent > kPureSpinNs && !share_processor) {
+      yield_processor();
+      if (ready()) return true;
+    }
   }
+}
+
+template <typename Ready>
+bool spin_until(Ready ready) {
+  return spin_until(ready, [] { return -1; });
 }
 
 // Milliseconds left until `deadline_ns` (0 when past); `forever` gives -1.
