@@ -458,4 +458,91 @@ TEST(HostileMessages, NoMessageReachesTheMemoryOfAProcessThatIsNotTheClient) {
   expect_serving(sim);
 }
 
+// Hostile records through the device endpoint of the driver stand-in: sizes
+// that lie, codes nobody knows, offsets and addresses out of range. Each is
+// refused (the call fails, or the record comes back with an error status)
+// and the board goes on serving.
+TEST(HostileMessages, TheDeviceFrontRefusesThemAndGoesOn) {
+  SimProcess sim(kxtest::front_options(true, {"serial=1000"}));
+  ASSERT_TRUE(sim.ready());
+  platform::Device* device = platform::device_open("\\\\.\\QMXDriver0");
+  ASSERT_NE(device, nullptr);
+
+  auto bytes_of = [](const auto& record) {
+    std::vector<unsigned char> out(sizeof record);
+    std::memcpy(out.data(), &record, sizeof record);
+    return out;
+  };
+  wire::morvantex_query query{};
+  query.header = {sizeof query, wire::kRecordMagic, wire::kQueryRequest, 0};
+  query.query = KX_QUERY_SERIALNUMBER;
+  auto with_size_word = [&](std::uint32_t size) {
+    wire::morvantex_query lying = query;
+    lying.header.size = size;
+    return bytes_of(lying);
+  };
+  wire::morvantex_header unknown{16, wire::kRecordMagic, 9999, 0};
+  auto transfer = [&](std::uint32_t count, std::uint64_t offset, std::uintptr_t address) {
+    wire::morvantex_transfer record{};
+    record.header = {sizeof record, wire::kRecordMagic, wire::kTransferRequest, 0};
+    record.buffer_low = wire::address_low(address);
+    record.buffer_high = wire::address_high(address);
+    record.count = count;
+    record.read = 1;
+    record.offset_low = static_cast<std::uint32_t>(offset);
+    record.offset_high = static_cast<std::uint32_t>(offset >> 32);
+    return bytes_of(record);
+  };
+  static unsigned char buffer[64];
+  const auto buffer_address = reinterpret_cast<std::uintptr_t>(buffer);
+
+  struct Case {
+    const char* what;
+    std::uint32_t control_code;
+    std::vector<unsigned char> record;
+    std::uint32_t in_size;  // 0: the record's own length
+  };
+  const Case cases[] = {
+      {"size word larger than what was sent", wire::kIoControlRequest, with_size_word(4000), 0},
+      {"size word 0xFFFFFFFF", wire::kIoControlRequest, with_size_word(0xFFFFFFFFu), 0},
+      {"size word 0", wire::kIoControlRequest, with_size_word(0), 0},
+      {"less than a header", wire::kIoControlRequest, bytes_of(query), 8},
+      {"more than a request slot holds", wire::kIoControlRequest,
+       std::vector<unsigned char>(platform::kMaxRecordSize + 1), platform::kMaxRecordSize + 1},
+      {"unknown control code", 0x777, bytes_of(query), 0},
+      {"unknown request code", wire::kIoControlRequest, bytes_of(unknown), 0},
+      {"flash read beyond the flash", wire::kIoControlRequest, bytes_of(flash_read(0xFFFFFFFCu)), 0},
+      {"flash read not word aligned", wire::kIoControlRequest, bytes_of(flash_read(3)), 0},
+      {"programming region 99", wire::kIoControlRequest, bytes_of(flash_program(99, buffer)), 0},
+      {"programming region -1", wire::kIoControlRequest, bytes_of(flash_program(-1, buffer)), 0},
+      {"programming from an unmapped address", wire::kIoControlRequest,
+       bytes_of(flash_program(7, reinterpret_cast<void*>(0x10))), 0},
+      {"transfer beyond the board memory", wire::kIoControlRequest, transfer(4, kBoardMemory, buffer_address), 0},
+      {"transfer of 4 GiB", wire::kIoControlRequest, transfer(0xFFFFFFFFu, 0, buffer_address), 0},
+      {"transfer at a 64-bit offset", wire::kIoControlRequest, transfer(4, 1ull << 32, buffer_address), 0},
+      {"transfer into an unmapped address", wire::kIoControlRequest, transfer(64, 0, 0x10), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<unsigned char> record = c.record;
+    const std::uint32_t size = c.in_size != 0 ? c.in_size : static_cast<std::uint32_t>(record.size());
+    std::uint32_t bytes = 0;
+    const bool answered =
+        platform::device_io_control(device, c.control_code, record.data(), size, size, &bytes, nullptr);
+    if (answered) {
+      ASSERT_GE(record.size(), 16u);
+      EXPECT_NE(static_cast<std::int32_t>(wire::word_at(record.data(), 12)), KX_OK) << "accepted";
+    }
+  }
+
+  wire::morvantex_query good = query;
+  std::uint32_t bytes = 0;
+  ASSERT_TRUE(platform::device_io_control(device, wire::kIoControlRequest, &good, sizeof good, sizeof good, &bytes,
+                                          nullptr));
+  EXPECT_EQ(good.header.status, KX_OK);
+  EXPECT_EQ(good.value, 1000);
+  platform::device_close(device);
+  EXPECT_EQ(waitpid(sim.pid(), nullptr, WNOHANG), 0) << "the simulator ended";
+}
+
 }  // namespace

@@ -91,6 +91,8 @@ TEST(SimulatorKilled, DuringReadBackTheUpdaterReportsAndGoesOnWithinSeconds) {
 
     ASSERT_FALSE(run.timed_out) << run.out;
     EXPECT_LT(after_death_ms, kEndAfterDeathMs) << run.out;
+    std::printf("[ info     ] %s: orvixup ended %.0f ms after the simulator died\n", kxtest::front_name(device),
+                after_death_ms);
     // Region 1's read-back fails with a transport error, then every other
     // region is still attempted (and fails), each with its operator wait.
     EXPECT_NE(run.out.find("MVX_DEBUG_R_FLASH failed for offset:"), std::string::npos) << run.out;
@@ -202,6 +204,8 @@ TEST(SimulatorStopped, TheDocumentedLimitEndsTheWaitAndLaterRepliesAreTheirOwn) 
     const double waited_ms = kxtest::elapsed_ms(start);
     sim.signal(SIGCONT);
     EXPECT_NE(result, KX_OK);
+    std::printf("[ info     ] %s: the stopped request ended with %d after %.0f ms\n", kxtest::front_name(c.device),
+                result, waited_ms);
     EXPECT_GE(waited_ms, c.limit_ms * 0.9);
     EXPECT_LT(waited_ms, c.limit_ms + 30000.0);
 
@@ -279,6 +283,7 @@ TEST(SimulatorKilled, WhileProgrammingTheDamageIsFoundAndAFreshUpgradeRepairsItF
     kxtest::remove_leftover_objects(sim.sim_namespace());
     ASSERT_FALSE(run.timed_out) << run.out;
     EXPECT_LT(after_death_ms, kEndAfterDeathMs) << run.out;
+    std::printf("[ info     ] orvixup ended %.0f ms after the simulator died\n", after_death_ms);
     // Region 2 (its programming or its read-back) and every later region fail.
     EXPECT_GE(count_of(run.out, "program: res="), 4u) << run.out;
     EXPECT_EQ(run.exit_code, 1) << run.out;
