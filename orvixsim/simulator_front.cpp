@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -172,10 +173,16 @@ struct Objects {
 
 // Waits for the next trigger: first by looking at it for a while (without
 // a system call), then with the platform's bounded wait.
+// The first part of the follow-up is a pure spin: a client running on
+// another processor sends its next request within it. After that the
+// simulator yields its processor between looks, in case the client waits for
+// this very processor (more runnable threads than processors).
+constexpr auto kPureSpin = std::chrono::microseconds(5);
+
 platform::WaitResult next_trigger(platform::NamedEvent& trigger, bool recently_busy) {
   if (recently_busy) {
-    const auto until = std::chrono::steady_clock::now() + kFollowUpSpin;
-    do {
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
       // A look at a manual-reset event is one load, no system call.
       for (int i = 0; i < 64; ++i) {
         if (trigger.wait(0) == platform::WaitResult::signaled) return platform::WaitResult::signaled;
@@ -183,7 +190,10 @@ platform::WaitResult next_trigger(platform::NamedEvent& trigger, bool recently_b
         __builtin_ia32_pause();
 #endif
       }
-    } while (std::chrono::steady_clock::now() < until);
+      const auto spent = std::chrono::steady_clock::now() - start;
+      if (spent >= kFollowUpSpin) break;
+      if (spent >= kPureSpin) sched_yield();
+    }
   }
   return trigger.wait(kIdleSliceMs);
 }
