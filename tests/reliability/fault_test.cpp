@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <random>
 #include <vector>
@@ -183,6 +184,25 @@ TEST(ClientKilled, HoldingTheMutexTheNextClientGoesOnAfterAbandoned) {
 
 // ---- the simulator stops answering (SIGSTOP) ----
 
+// A signal takes effect some time after kill() returns: waits until every
+// thread of `pid` is stopped.
+bool wait_until_stopped(pid_t pid) {
+  const auto start = Clock::now();
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  while (kxtest::elapsed_ms(start) < 20000) {
+    bool all = true;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+      const std::string stat = kxtest::read_file(task.path().string() + "/stat");
+      const std::size_t close = stat.rfind(')');
+      if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'T') all = false;
+    }
+    if (all && !error) return true;
+    usleep(1000);
+  }
+  return false;
+}
+
 TEST(SimulatorStopped, TheDocumentedLimitEndsTheWaitAndLaterRepliesAreTheirOwn) {
   struct Case {
     bool device;
@@ -198,6 +218,7 @@ TEST(SimulatorStopped, TheDocumentedLimitEndsTheWaitAndLaterRepliesAreTheirOwn) 
     ASSERT_NE(kx, nullptr);
 
     sim.signal(SIGSTOP);
+    ASSERT_TRUE(wait_until_stopped(sim.pid())) << "the simulator did not stop";
     const auto start = Clock::now();
     int serial = 0;
     const int result = kx_query(kx, KX_QUERY_SERIALNUMBER, 0, &serial);
@@ -289,10 +310,16 @@ TEST(SimulatorKilled, WhileProgrammingTheDamageIsFoundAndAFreshUpgradeRepairsItF
     EXPECT_EQ(run.exit_code, 1) << run.out;
   }
 
-  // What an interrupted write leaves: region 3 half new, half old (the kill
-  // above may have come before, during or after region 2's write).
-  const std::vector<unsigned char> new3 = kxtest::expected_region(3);
-  ASSERT_TRUE(write_into(flash, 3 * region_bytes, new3.data(), new3.size() / 2));
+  // What an interrupted write leaves: region 1 half new, half old (the kill
+  // above may have come before, during or after region 2's write, and region
+  // 1 was written whole before it).
+  const std::vector<unsigned char> new1 = kxtest::expected_region(1);
+  const std::size_t half = new1.size() / 2;
+  ASSERT_NE(std::memcmp(region_of(before, 1).data() + half, new1.data() + half, new1.size() - half), 0)
+      << "the old and the new image of region 1 end alike: nothing to tear";
+  ASSERT_TRUE(write_into(flash, 1 * region_bytes, new1.data(), half));
+  ASSERT_TRUE(write_into(flash, 1 * region_bytes + half,
+                         reinterpret_cast<const unsigned char*>(region_of(before, 1).data()) + half, new1.size() - half));
 
   SimProcess sim(kxtest::front_options(false, {board}));
   ASSERT_TRUE(sim.ready());
@@ -300,7 +327,7 @@ TEST(SimulatorKilled, WhileProgrammingTheDamageIsFoundAndAFreshUpgradeRepairsItF
     SCOPED_TRACE("a read-back finds the damage");
     kx_handle* kx = kx_open("PCI,card:0");
     ASSERT_NE(kx, nullptr);
-    EXPECT_GT(kxtest::count_mismatches(kx, 3, new3, 64), 0);
+    EXPECT_GT(kxtest::count_mismatches(kx, 1, new1, 64), 0);
     kx_close(kx);
   }
   {
