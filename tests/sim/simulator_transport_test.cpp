@@ -131,7 +131,7 @@ class SimulatorTransportTest : public ::testing::Test {
 };
 
 TEST_F(SimulatorTransportTest, EmptySetupOpensTheSimulatorAndQueriesReachTheBoard) {
-  kxtest::SimProcess server(simulator({"serial=4242,driver=2.9.3.0"}));
+  kxtest::SimProcess server(simulator({"serial=4242,driver=2.9.3.0,trace=1"}));
   ASSERT_TRUE(server.ready());
 
   kx_handle* kx = nullptr;
@@ -140,6 +140,8 @@ TEST_F(SimulatorTransportTest, EmptySetupOpensTheSimulatorAndQueriesReachTheBoar
   EXPECT_TRUE(kx::sys::is_simulator(kx->device));
   // The open request's reply came through the simulator.
   EXPECT_NE(kx->ticket, 0u);
+  EXPECT_EQ(kx->traceflags, 1u);
+  EXPECT_EQ(kx->driverversion, 0x00020903u);
 
   int value = 0;
   EXPECT_EQ(query(kx, KX_QUERY_DEVTYPE, &value), KX_OK);
