@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "board_fixture.h"
@@ -85,11 +84,8 @@ TEST_F(TwoBoards, BoardOpenElsewhereIsInUse) {
   EXPECT_EQ(kx_open("PCI,card:0"), nullptr);
 
   // A second process sees the same.
-  kxtest::RunResult other = kxtest::run_program(
-      {std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=OtherProcess.*",
-       "--gtest_also_run_disabled_tests"},
-      "", {"KX_EXPECT_OPEN_RESULT=" + std::to_string(KX_ERROR_DEVICEINUSE)}, 60000);
-  EXPECT_EQ(other.exit_code, 0) << other.out << other.err;
+  kxtest::RunResult other = kxtest::run_program({SYS_OPEN_HELPER_PATH, "PCI,card:0"}, "", {}, 60000);
+  EXPECT_EQ(other.out, std::to_string(KX_ERROR_DEVICEINUSE) + "\n") << other.err;
 
   EXPECT_EQ(kx_close(first), KX_OK);
   kx_handle* again = kx_open("PCI,card:0");
@@ -101,15 +97,6 @@ TEST_F(TwoBoards, BoardOpenElsewhereIsInUse) {
   // Card 1 held: the enumeration for card 1 stops at index 1.
   EXPECT_EQ(kx_openex(&both[1], "PCI,card:1", 1, 0, 0, 0), KX_ERROR_DEVICEINUSE);
   EXPECT_EQ(kx_close(both[0]), KX_OK);
-}
-
-// Run only as the helper process of BoardOpenElsewhereIsInUse.
-TEST(OtherProcess, DISABLED_OpensCard0) {
-  const char* wanted = std::getenv("KX_EXPECT_OPEN_RESULT");
-  ASSERT_NE(wanted, nullptr);
-  kx_handle* kx = nullptr;
-  EXPECT_EQ(kx_openex(&kx, "PCI,card:0", 1, 0, 0, 0), std::atoi(wanted));
-  if (kx != nullptr) kx_close(kx);
 }
 
 TEST_F(TwoBoards, EnvironmentSuppliesTheSetup) {
