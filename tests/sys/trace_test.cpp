@@ -2,7 +2,10 @@
 // the driver's log), and nowhere else.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "board_fixture.h"
 #include "dedoda.h"
@@ -130,6 +133,36 @@ TEST(Trace, LongLinesAreCutAndAPendingCallSlotIsNotReused) {
   // Closing cancels the posted request with the rest.
   EXPECT_EQ(kx_close(kx), KX_OK);
   EXPECT_EQ(count_of(board.driver_log(), "while pending"), 0) << board.driver_log();
+}
+
+// Requests of other threads in flight on the call slot do not count as
+// "pending": the trace request waits for the slot's lock instead of being
+// refused with a report.
+TEST(Trace, ThreadsTracingOnOneHandle) {
+  TracedBoard board(2);
+  ASSERT_TRUE(board.sim.ready());
+  kx_handle* kx = kx_open("PCI");
+  ASSERT_NE(kx, nullptr);
+  constexpr int kThreads = 4;
+  constexpr int kQueries = 100;
+  std::atomic<int> failures{0};
+  testing::internal::CaptureStderr();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kQueries; ++i) {
+        int value = 0;
+        if (kx_query(kx, KX_QUERY_DEVTYPE, 0, &value) != KX_OK || value != 21) ++failures;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  const std::string reports = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(kx_close(kx), KX_OK);
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(reports, "");
+  EXPECT_EQ(count_of(board.debug(), kPassing), kThreads * kQueries);
+  EXPECT_EQ(count_of(board.driver_log(), kPassing), kThreads * kQueries);
 }
 
 }  // namespace
