@@ -440,6 +440,26 @@ TEST_F(DeviceChannel, ServerKilledMidRequestEndsEveryWaitWithAnError) {
   platform::device_close(device);
 }
 
+// Takes the whole answer limit (kDeviceAnswerLimitMs) of wall time.
+TEST_F(DeviceChannel, HungServerEndsTheWaitAfterTheAnswerLimitAndRecovers) {
+  auto server = server_process(endpoint());
+  Device* device = open_device();
+  ASSERT_NE(device, nullptr);
+  server->signal(SIGSTOP);
+  Record record = make_record(1);
+  platform::set_last_error(0);
+  EXPECT_FALSE(platform::device_io_control(device, kEcho, record.data(), sizeof record, sizeof record, nullptr,
+                                           nullptr));
+  EXPECT_EQ(platform::last_error(), platform::kErrorTimeout);
+  server->signal(SIGCONT);
+  record = make_record(9);
+  EXPECT_TRUE(platform::device_io_control(device, kEcho, record.data(), sizeof record, sizeof record, nullptr,
+                                          nullptr))
+      << platform::last_error();
+  EXPECT_EQ(record[3], 10u) << "a late answer to the first request must not show up here";
+  platform::device_close(device);
+}
+
 TEST_F(DeviceChannel, ServerThatStopsEndsPendingRequests) {
   auto server = std::make_unique<ServerThread>(endpoint());
   Device* device = open_device();
