@@ -265,7 +265,8 @@ bool device_overlapped_result(Device* device, Overlapped* ov, std::uint32_t* byt
     if (ov->internal == 0) return true;
     return fail(static_cast<std::uint32_t>(ov->internal));
   }
-  if (ov->session != device->session || ov->slot >= static_cast<std::int32_t>(detail::kSlotCount)) {
+  if (ov->session != device->session || ov->slot >= static_cast<std::int32_t>(detail::kSlotCount) ||
+      (device->owned.load(std::memory_order_relaxed) & bit_of(ov->slot)) == 0) {
     return fail(kErrorInvalidParameter);
   }
   const std::int32_t index = ov->slot;

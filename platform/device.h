@@ -65,8 +65,9 @@ struct Overlapped {
 Device* device_open(const char* path);
 
 // Sends a request with `control_code` and the record at `record` (in_size
-// bytes in, out_size bytes back, each at most kMaxRecordSize) and blocks until
-// the serving process answered (bounded as described above).
+// bytes in, out_size bytes back, each at most kMaxRecordSize; the record is
+// input and output at once and must hold the larger of the two sizes) and
+// blocks until the serving process answered (bounded as described above).
 // - true: the request completed at once; the record holds the reply and
 //   *bytes (when not null) its length.
 // - false with last_error() kErrorIoPending (997): the request is pending on

@@ -24,6 +24,7 @@ constexpr std::uint64_t kClientCheckNs = 100ULL * 1000000ULL;
 // memory, so a client cannot change a request after it was checked.
 struct SlotView {
   bool pending = false;
+  std::uint32_t session = 0;
   std::uint32_t generation = 0;
   DeviceRequest request;
 };
@@ -62,7 +63,7 @@ struct DeviceServer::State {
   void sweep_session(DeviceHandler& handler, std::uint32_t session) {
     for (std::uint32_t i = 0; i < detail::kSlotCount; ++i) {
       ChannelSlot& slot = header->slots[i];
-      if (views[i].pending && views[i].request.client_pid != 0 && slot.session == session) {
+      if (views[i].pending && views[i].session == session) {
         handler.cancelled(views[i].request);
         views[i].pending = false;
       }
@@ -122,6 +123,7 @@ struct DeviceServer::State {
     }
     SlotView& view = views[index];
     ++view.generation;
+    view.session = client_session;
     view.request = DeviceRequest{request_id(index, view.generation), slot.control_code, client_pid, slot.record,
                                  in_size, out_size};
     const DeviceAnswer answer = handler.handle(view.request);

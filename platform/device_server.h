@@ -50,9 +50,12 @@ class DeviceHandler {
   // A pending request was cancelled (by the client, its close, or its death);
   // the server completes it with kErrorOperationAborted after this returns.
   virtual void cancelled(const DeviceRequest& /*request*/) {}
-  // A client opened the endpoint.
+  // A client opened the endpoint. Always called before the first request of
+  // an open is handled; an open that is closed again without a request in
+  // between may go unreported (with its close).
   virtual void opened(std::uint32_t /*client_pid*/) {}
-  // The client closed the endpoint (died: it ended without closing).
+  // The client of a reported open closed the endpoint (died: it ended
+  // without closing; its pending requests were cancelled first).
   virtual void closed(std::uint32_t /*client_pid*/, bool /*died*/) {}
 };
 
