@@ -9,7 +9,12 @@
 // its own; robust against a busy machine, where a round also holds the
 // moments in which either process was not running).
 //
-//   device_roundtrip [requests-per-round] [rounds]
+//   device_roundtrip [--pin] [requests-per-round] [rounds]
+//
+// --pin puts the client on processor 0 and both partners (floor child and
+// server) on processor 1, so that the figures show the two sides running at
+// once rather than where the scheduler happened to place them.
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -142,6 +147,13 @@ RoundResult device_round(platform::Device* device, long requests) {
   });
 }
 
+void pin_to(int processor) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(processor, &set);
+  if (sched_setaffinity(0, sizeof set, &set) != 0) std::perror("sched_setaffinity");
+}
+
 double percentile(std::vector<double> values, double fraction) {
   std::sort(values.begin(), values.end());
   return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1))];
@@ -152,12 +164,22 @@ double median(const std::vector<double>& values) { return percentile(values, 0.5
 }  // namespace
 
 int main(int argc, char** argv) {
-  const long requests = argc > 1 ? std::atol(argv[1]) : 200000;
-  const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
-  if (requests <= 0 || rounds <= 0) {
-    std::fprintf(stderr, "usage: device_roundtrip [requests-per-round] [rounds]\n");
+  bool pin = false;
+  std::vector<long> numbers;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--pin") == 0) {
+      pin = true;
+    } else {
+      numbers.push_back(std::atol(argv[i]));
+    }
+  }
+  const long requests = numbers.size() > 0 ? numbers[0] : 200000;
+  const int rounds = numbers.size() > 1 ? static_cast<int>(numbers[1]) : 7;
+  if (requests <= 0 || rounds <= 0 || numbers.size() > 2) {
+    std::fprintf(stderr, "usage: device_roundtrip [--pin] [requests-per-round] [rounds]\n");
     return 2;
   }
+  if (pin) pin_to(1);  // inherited by the children
 
   void* shared = mmap(nullptr, sizeof(FloorChannel), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (shared == MAP_FAILED) return 1;
@@ -172,6 +194,7 @@ int main(int argc, char** argv) {
   const pid_t server_pid = fork();
   if (server_pid == 0) server_child(path);
 
+  if (pin) pin_to(0);
   platform::Device* device = nullptr;
   for (int tries = 0; device == nullptr && tries < 500; ++tries) {
     device = platform::device_open("\\\\.\\BenchDevice0");
@@ -212,7 +235,7 @@ int main(int argc, char** argv) {
   const double device_mean = median(device_means);
   const double floor_single = median(floor_singles);
   const double device_single = median(device_singles);
-  std::printf("requests per round: %ld, rounds: %d\n", requests, rounds);
+  std::printf("requests per round: %ld, rounds: %d%s\n", requests, rounds, pin ? ", pinned" : "");
   std::printf("                      mean of a round   median single trip   (ns per round trip)\n");
   std::printf("shared-memory floor:  %15.1f   %18.1f\n", floor_mean, floor_single);
   std::printf("device channel:       %15.1f   %18.1f\n", device_mean, device_single);

@@ -161,6 +161,14 @@ int main(int argc, char** argv) {
     floor_ns.push_back(floor_round(channel, requests));
     query_ns.push_back(query_round(kx, requests));
   }
+  // On a busy machine the medians mostly measure the scheduler; the best of
+  // many short rounds shows what the path costs while both sides run.
+  double floor_best = 1e18;
+  double query_best = 1e18;
+  for (int round = 0; round < 300; ++round) {
+    floor_best = std::min(floor_best, floor_round(channel, 1000));
+    query_best = std::min(query_best, query_round(kx, 1000));
+  }
   const double floor_before = median(floor_ns);
   const double read_back_ns = words > 0 ? read_back_region(kx, words) : 0.0;
   floor_ns.push_back(floor_round(channel, requests));
@@ -175,6 +183,8 @@ int main(int argc, char** argv) {
               floor_before);
   std::printf("kx_query (simulator):        %8.1f ns per round trip\n", query_median);
   std::printf("query ratio:                 %8.2f (target: at most 2.5)\n", query_median / floor_median);
+  std::printf("best of 300 rounds of 1000:   floor %.1f ns, kx_query %.1f ns, ratio %.2f\n", floor_best,
+              query_best, query_best / floor_best);
   std::printf("region read-back:            %8.1f ms for %ld requests (%.1f ns each)\n", read_back_ns / 1e6, words,
               read_back_ns / static_cast<double>(words));
   std::printf("read-back budget (3 x floor): %7.1f ms; ratio %.2f of floor x count (target: at most 3)\n",
