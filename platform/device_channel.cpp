@@ -18,8 +18,10 @@ void note_processor(std::atomic<std::int32_t>* word) {
 
 void submit_slot(EndpointHeader* header, std::uint32_t index) {
   std::uint32_t high = header->high_water.load(std::memory_order_relaxed);
+  // Sequentially consistent, like the state store below: a server that
+  // announced its sleep sees the new mark when it looks at the slots.
   while (high <= index &&
-         !header->high_water.compare_exchange_weak(high, index + 1, std::memory_order_relaxed)) {
+         !header->high_water.compare_exchange_weak(high, index + 1, std::memory_order_seq_cst)) {
   }
   note_processor(&header->client_processor);
   header->slots[index].state.store(kSlotSubmitted, std::memory_order_seq_cst);

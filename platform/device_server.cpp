@@ -146,14 +146,16 @@ struct DeviceServer::State {
   }
 
   std::uint32_t slots_in_use() const {
-    const std::uint32_t high = header->high_water.load(std::memory_order_acquire);
+    const std::uint32_t high = header->high_water.load(std::memory_order_seq_cst);
     return high < detail::kSlotCount ? high : detail::kSlotCount;
   }
 
+  // Sequentially consistent loads (plain loads on x86): after the server
+  // announced its sleep, they pair with the clients' stores (see submit_slot).
   bool any_submitted() const {
     const std::uint32_t high = slots_in_use();
     for (std::uint32_t i = 0; i < high; ++i) {
-      if ((header->slots[i].state.load(std::memory_order_relaxed) & detail::kSlotStateMask) ==
+      if ((header->slots[i].state.load(std::memory_order_seq_cst) & detail::kSlotStateMask) ==
           detail::kSlotSubmitted) {
         return true;
       }
@@ -182,10 +184,10 @@ struct DeviceServer::State {
   }
 
   bool work_waiting(std::uint32_t bell) const {
-    return any_submitted() || header->cancels.load(std::memory_order_relaxed) != 0 ||
-           header->doorbell.load(std::memory_order_relaxed) != bell ||
-           header->owner.load(std::memory_order_relaxed) != detail::make_owner(client_session, client_pid) ||
-           stop_requested.load(std::memory_order_relaxed);
+    return any_submitted() || header->cancels.load(std::memory_order_seq_cst) != 0 ||
+           header->doorbell.load(std::memory_order_seq_cst) != bell ||
+           header->owner.load(std::memory_order_seq_cst) != detail::make_owner(client_session, client_pid) ||
+           stop_requested.load(std::memory_order_seq_cst);
   }
 };
 
@@ -247,7 +249,6 @@ int DeviceServer::serve_once(DeviceHandler& handler, int timeout_ms) {
                           [&] { return header->client_processor.load(std::memory_order_relaxed); }) &&
       timeout_ms != 0) {
     header->server_sleeping.store(1, std::memory_order_seq_cst);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     if (!s.work_waiting(bell)) detail::futex_wait(&header->doorbell, bell, timeout_ms, true);
     header->server_sleeping.store(0, std::memory_order_seq_cst);
   }
