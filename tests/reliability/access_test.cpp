@@ -214,57 +214,6 @@ TEST(OtherUser, ObjectsAnotherUserPlantsUnderOurNamesAreNotUsed) {
 
 // ---- hostile messages written straight into the simulator's shared memory ----
 
-// A client that speaks the simulator's message protocol itself.
-class RawSimulatorClient {
- public:
-  bool open() {
-    map_ = platform::SharedSection::open(sim::kMapName);
-    trigger_ = platform::NamedEvent::open(sim::kHostToDeviceTriggerName);
-    ready_ = platform::NamedEvent::open(sim::kHostToDeviceReadyName);
-    mutex_ = platform::NamedMutex::open(sim::kHostToDeviceMutexName);
-    if (!map_ || !trigger_ || !ready_ || !mutex_ || map_->size() < sim::kMapSize) return false;
-    area_ = static_cast<unsigned char*>(map_->data()) + sim::kHostToDeviceOffset;
-    if (!send(sim::kCommandOpen, [](unsigned char*) {}) || word(sim::kResultOffset) != 0) return false;
-    ticket_ = word(sim::kTicketOffset);
-    return true;
-  }
-
-  void close() {
-    if (area_ != nullptr) send(sim::kCommandClose, [](unsigned char*) {});
-  }
-
-  // Sends one message as this process with this connection's ticket; `fill`
-  // may change any word afterwards. False when it was not answered.
-  bool send(std::uint32_t command, const std::function<void(unsigned char*)>& fill) {
-    const platform::WaitResult taken = mutex_->wait(20000);
-    if (taken != platform::WaitResult::signaled && taken != platform::WaitResult::abandoned) return false;
-    std::memset(area_, 0, sim::kAreaSize);
-    sim::store_word(area_, sim::kCommandOffset, command);
-    sim::store_word(area_, sim::kProcessIdOffset, static_cast<std::uint32_t>(getpid()));
-    sim::store_word(area_, sim::kTicketOffset, ticket_);
-    sim::store_word(area_, sim::kResultOffset, 0x7777);
-    fill(area_);
-    ready_->reset();
-    trigger_->set();
-    const bool answered = ready_->wait(20000) == platform::WaitResult::signaled;
-    mutex_->release();
-    return answered;
-  }
-
-  std::uint32_t word(std::size_t offset) const { return sim::load_word(area_, offset); }
-  std::int32_t result() const { return static_cast<std::int32_t>(word(sim::kResultOffset)); }
-  std::int32_t record_status() const { return static_cast<std::int32_t>(word(sim::kRecordOffset + 12)); }
-  std::uint32_t ticket() const { return ticket_; }
-
- private:
-  std::unique_ptr<platform::SharedSection> map_;
-  std::unique_ptr<platform::NamedEvent> trigger_;
-  std::unique_ptr<platform::NamedEvent> ready_;
-  std::unique_ptr<platform::NamedMutex> mutex_;
-  unsigned char* area_ = nullptr;
-  std::uint32_t ticket_ = 0;
-};
-
 void put_record(unsigned char* area, const void* record, std::size_t size) {
   std::memcpy(area + sim::kRecordOffset, record, size);
 }
@@ -303,7 +252,7 @@ wire::morvantex_flash_program flash_program(int region, const void* image) {
 TEST(HostileMessages, TheSimulatorRefusesThemAndGoesOn) {
   SimProcess sim(kxtest::front_options(false, {}));
   ASSERT_TRUE(sim.ready());
-  RawSimulatorClient client;
+  kxtest::RawSimulatorClient client;
   ASSERT_TRUE(client.open());
 
   struct Case {
@@ -420,7 +369,7 @@ class Bystander {
 TEST(HostileMessages, NoMessageReachesTheMemoryOfAProcessThatIsNotTheClient) {
   SimProcess sim(kxtest::front_options(false, {}));
   ASSERT_TRUE(sim.ready());
-  RawSimulatorClient client;
+  kxtest::RawSimulatorClient client;
   ASSERT_TRUE(client.open());
   std::vector<unsigned char> image(wire::kFlashRegionSize);
   std::vector<unsigned char> small(4096);

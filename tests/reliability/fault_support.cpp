@@ -11,6 +11,10 @@
 #include <sstream>
 
 #include "images/flash_image.h"
+#include "platform/named_event.h"
+#include "platform/named_mutex.h"
+#include "platform/shared_section.h"
+#include "sys/simulator_layout.h"
 #include "wire/kx_wire.h"
 
 namespace kxtest {
@@ -129,6 +133,60 @@ void remove_leftover_objects(const std::string& sim_namespace) {
     const std::string name = entry.path().filename().string();
     if (name.rfind(mine, 0) == 0 && name.find(marker) != std::string::npos) std::filesystem::remove(entry.path(), error);
   }
+}
+
+RawSimulatorClient::RawSimulatorClient() = default;
+RawSimulatorClient::~RawSimulatorClient() = default;
+
+bool RawSimulatorClient::open() {
+  namespace sim = kx::simulator;
+  map_ = platform::SharedSection::open(sim::kMapName);
+  trigger_ = platform::NamedEvent::open(sim::kHostToDeviceTriggerName);
+  ready_ = platform::NamedEvent::open(sim::kHostToDeviceReadyName);
+  mutex_ = platform::NamedMutex::open(sim::kHostToDeviceMutexName);
+  if (!map_ || !trigger_ || !ready_ || !mutex_ || map_->size() < sim::kMapSize) return false;
+  area_ = static_cast<unsigned char*>(map_->data()) + sim::kHostToDeviceOffset;
+  if (!send(sim::kCommandOpen, [](unsigned char*) {}) || word(sim::kResultOffset) != 0) return false;
+  ticket_ = word(sim::kTicketOffset);
+  return true;
+}
+
+void RawSimulatorClient::close() {
+  if (area_ != nullptr) send(kx::simulator::kCommandClose, [](unsigned char*) {});
+}
+
+bool RawSimulatorClient::write_and_trigger(std::uint32_t command, const std::function<void(unsigned char*)>& fill) {
+  namespace sim = kx::simulator;
+  const platform::WaitResult taken = mutex_->wait(20000);
+  if (taken != platform::WaitResult::signaled && taken != platform::WaitResult::abandoned) return false;
+  std::memset(area_, 0, sim::kAreaSize);
+  sim::store_word(area_, sim::kCommandOffset, command);
+  sim::store_word(area_, sim::kProcessIdOffset, static_cast<std::uint32_t>(getpid()));
+  sim::store_word(area_, sim::kTicketOffset, ticket_);
+  sim::store_word(area_, sim::kResultOffset, 0x7777);
+  fill(area_);
+  ready_->reset();
+  trigger_->set();
+  return true;
+}
+
+bool RawSimulatorClient::send(std::uint32_t command, const std::function<void(unsigned char*)>& fill) {
+  if (!write_and_trigger(command, fill)) return false;
+  const bool answered = ready_->wait(20000) == platform::WaitResult::signaled;
+  mutex_->release();
+  return answered;
+}
+
+bool RawSimulatorClient::trigger_and_leave(std::uint32_t command, const std::function<void(unsigned char*)>& fill) {
+  return write_and_trigger(command, fill);
+}
+
+std::uint32_t RawSimulatorClient::word(std::size_t offset) const { return kx::simulator::load_word(area_, offset); }
+std::int32_t RawSimulatorClient::result() const {
+  return static_cast<std::int32_t>(word(kx::simulator::kResultOffset));
+}
+std::int32_t RawSimulatorClient::record_status() const {
+  return static_cast<std::int32_t>(word(kx::simulator::kRecordOffset + 12));
 }
 
 }  // namespace kxtest

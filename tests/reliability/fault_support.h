@@ -7,12 +7,20 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "dedoda.h"
 #include "support/sim_process.h"
+
+namespace platform {
+class NamedEvent;
+class NamedMutex;
+class SharedSection;
+}  // namespace platform
 
 namespace kxtest {
 
@@ -86,6 +94,43 @@ class IdleChild {
 // Removes the named objects that a simulator of namespace `sim_namespace`
 // could not remove itself (it was killed).
 void remove_leftover_objects(const std::string& sim_namespace);
+
+// A client that speaks the shared-memory simulator's message protocol
+// itself, to send what the library never would.
+class RawSimulatorClient {
+ public:
+  RawSimulatorClient();
+  ~RawSimulatorClient();
+  RawSimulatorClient(const RawSimulatorClient&) = delete;
+  RawSimulatorClient& operator=(const RawSimulatorClient&) = delete;
+
+  // Opens the simulator's objects and a connection ('O'); false on failure.
+  bool open();
+  // Ends the connection ('C').
+  void close();
+
+  // Sends one message as this process with this connection's ticket; `fill`
+  // may change any word afterwards. False when it was not answered.
+  bool send(std::uint32_t command, const std::function<void(unsigned char*)>& fill);
+  // Takes the mutex, writes the message and sets the trigger, then returns
+  // without waiting for the answer and without giving the mutex back (the
+  // calling thread then ends holding it, as a client that dies there).
+  bool trigger_and_leave(std::uint32_t command, const std::function<void(unsigned char*)>& fill);
+
+  std::uint32_t word(std::size_t offset) const;
+  std::int32_t result() const;
+  std::int32_t record_status() const;
+  std::uint32_t ticket() const { return ticket_; }
+
+ private:
+  bool write_and_trigger(std::uint32_t command, const std::function<void(unsigned char*)>& fill);
+  std::unique_ptr<platform::SharedSection> map_;
+  std::unique_ptr<platform::NamedEvent> trigger_;
+  std::unique_ptr<platform::NamedEvent> ready_;
+  std::unique_ptr<platform::NamedMutex> mutex_;
+  unsigned char* area_ = nullptr;
+  std::uint32_t ticket_ = 0;
+};
 
 // Milliseconds since `start`.
 inline double elapsed_ms(std::chrono::steady_clock::time_point start) {

@@ -182,6 +182,53 @@ TEST(ClientKilled, HoldingTheMutexTheNextClientGoesOnAfterAbandoned) {
   }
 }
 
+// A client that ends right after it triggered a long message (programming
+// a whole region) leaves the simulator working on it; the next client gets
+// the abandoned mutex at once and must still get the reply to its own
+// request, not the late reply to the abandoned one.
+TEST(ClientKilled, AfterTriggeringItsMessageTheNextClientStillGetsItsOwnReply) {
+  SimProcess sim(kxtest::front_options(false, {"serial=1000"}));
+  ASSERT_TRUE(sim.ready());
+  kxtest::RawSimulatorClient raw;
+  ASSERT_TRUE(raw.open());
+  std::vector<unsigned char> image(wire::kFlashRegionSize, 0xAB);
+  wire::morvantex_flash_program program{};
+  program.header = {sizeof program, wire::kRecordMagic, wire::kFlashProgramRequest, 0};
+  const auto address = reinterpret_cast<std::uintptr_t>(image.data());
+  program.image_low = wire::address_low(address);
+  program.image_high = wire::address_high(address);
+  program.image_size = wire::kFlashRegionSize;
+  program.command = wire::kFlashProgramCommand;
+  program.region = kxtest::kPatternRegion;
+  program.flag = wire::kFlashProgramFlag;
+
+  kx_handle* kx = kx_open("PCI,card:0");
+  ASSERT_NE(kx, nullptr);
+  int wrong = 0;
+  std::string first;
+  for (int round = 0; round < 20; ++round) {
+    bool triggered = false;
+    std::thread([&] {
+      triggered = raw.trigger_and_leave('I', [&](unsigned char* area) {
+        std::memcpy(area + kx::simulator::kRecordOffset, &program, sizeof program);
+      });
+    }).join();  // the thread ends holding the mutex
+    ASSERT_TRUE(triggered);
+    for (int i = 0; i < 3; ++i) {
+      int serial = 0;
+      const int result = kx_query(kx, KX_QUERY_SERIALNUMBER, 0, &serial);
+      if (result == KX_OK && serial == 1000) continue;
+      if (wrong++ == 0) {
+        first = "round " + std::to_string(round) + ": result " + std::to_string(result) + ", serial " +
+                std::to_string(serial);
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0) << first;
+  kx_close(kx);
+  raw.close();
+}
+
 // ---- the simulator stops answering (SIGSTOP) ----
 
 // A signal takes effect some time after kill() returns: waits until every
