@@ -126,7 +126,9 @@ struct Objects {
   // Creates every object (replacing leftovers); false with the name that
   // failed. The triggers and ready events are manual-reset: the simulator
   // resets its trigger when it takes a message, the client its ready event
-  // before it sends one.
+  // before it sends one. The host-to-device ready event starts set, as it
+  // stays after every answer: no message waits for one (a client finds it
+  // reset only when the last message was never answered).
   bool create(std::string& failed) {
     using platform::NamedEvent;
     using platform::NamedMutex;
@@ -147,7 +149,7 @@ struct Objects {
            made(sim::kHostToDeviceTriggerName,
                 (host_to_device_trigger = NamedEvent::create(sim::kHostToDeviceTriggerName, true, false)) != nullptr) &&
            made(sim::kHostToDeviceReadyName,
-                (host_to_device_ready = NamedEvent::create(sim::kHostToDeviceReadyName, true, false)) != nullptr) &&
+                (host_to_device_ready = NamedEvent::create(sim::kHostToDeviceReadyName, true, true)) != nullptr) &&
            made(sim::kHostToDeviceMutexName,
                 (host_to_device_mutex = NamedMutex::create(sim::kHostToDeviceMutexName, false)) != nullptr);
   }

@@ -134,6 +134,23 @@ void store_status(void* record, std::int32_t status) {
   kx::wire::set_word_at(record, 12, static_cast<std::uint32_t>(status));
 }
 
+// The ready event stays set from one answered message to the next; found
+// reset, it means the last message was never answered: its sender died or
+// gave up after it set the trigger, and the simulator may still be working
+// on it. Writing the area now would mix this message with that late answer,
+// or take the late answer for this message's reply, so the late answer is
+// waited for first (up to the ready limit). Answers false when the simulator
+// still has not taken the last trigger then (it hangs: send nothing); a
+// sender that died before it set the trigger left nothing in flight.
+bool last_message_settled(const SimulatorConnection& c) {
+  if (c.host_to_device_ready->wait(0) == platform::WaitResult::signaled) return true;
+  if (wait_for_simulator(c, *c.host_to_device_ready, g_ready_limit_ms.load(std::memory_order_relaxed)) ==
+      platform::WaitResult::signaled) {
+    return true;
+  }
+  return c.host_to_device_trigger->wait(0) != platform::WaitResult::signaled;
+}
+
 // One message exchange (see the file comment). `record` / `size`: the
 // request record of an 'I' message; `transfer`: the arguments of 'R' / 'W'.
 // Answers 0 when the simulator answered (for 'I' the record holds the reply),
@@ -147,6 +164,10 @@ int exchange(SimulatorConnection& c, std::uint32_t command, MutexRule rule, void
   if (!owned) return KX_ERROR_TRANSFER;
   if (taken == platform::WaitResult::abandoned && rule == MutexRule::signaled_only) {
     // The ownership came with the wait; hand it back untouched.
+    mutex.release();
+    return KX_ERROR_TRANSFER;
+  }
+  if (!last_message_settled(c)) {
     mutex.release();
     return KX_ERROR_TRANSFER;
   }
