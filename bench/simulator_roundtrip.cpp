@@ -7,6 +7,10 @@
 //   2. One whole flash region read back word by word as the updater does
 //      (1,048,560 debug requests, sub-command 61): total time, against
 //      3 x floor x count.
+//   3. The best of many short rounds of the floor, of kx_query and of flash
+//      word reads: on a busy machine (two processors shared with other work)
+//      the long rounds mostly measure the scheduler, the best short round
+//      what the path itself costs while both sides run.
 //
 //   simulator_roundtrip [queries-per-round] [rounds] [read-back-words]
 //
@@ -93,12 +97,13 @@ double query_round(kx_handle* kx, long requests) {
 }
 
 // Reads region 1 back one word per request, as the updater's verification.
-double read_back_region(kx_handle* kx, long words) {
+// `first_word` lets short rounds start anywhere in the region.
+double read_back_region(kx_handle* kx, long words, long first_word = 0) {
   constexpr std::uint32_t kRegion = 1;
   const std::uint32_t base = kRegion * kx::wire::kFlashRegionSize;
-  const auto length = static_cast<std::uint32_t>(words) * 4u;
+  const auto length = static_cast<std::uint32_t>(first_word + words) * 4u;
   const auto start = Clock::now();
-  for (std::uint32_t offset = 0; offset < length; offset += 4) {
+  for (auto offset = static_cast<std::uint32_t>(first_word) * 4u; offset < length; offset += 4) {
     kx::wire::morvantex_debug_flash_read record{};
     record.header.size = sizeof record;
     record.header.magic = kx::wire::kRecordMagic;
@@ -165,9 +170,11 @@ int main(int argc, char** argv) {
   // many short rounds shows what the path costs while both sides run.
   double floor_best = 1e18;
   double query_best = 1e18;
+  double word_best = 1e18;
   for (int round = 0; round < 300; ++round) {
     floor_best = std::min(floor_best, floor_round(channel, 1000));
     query_best = std::min(query_best, query_round(kx, 1000));
+    word_best = std::min(word_best, read_back_region(kx, 1000, round * 1000L) / 1000.0);
   }
   const double floor_before = median(floor_ns);
   const double read_back_ns = words > 0 ? read_back_region(kx, words) : 0.0;
@@ -183,8 +190,9 @@ int main(int argc, char** argv) {
               floor_before);
   std::printf("kx_query (simulator):        %8.1f ns per round trip\n", query_median);
   std::printf("query ratio:                 %8.2f (target: at most 2.5)\n", query_median / floor_median);
-  std::printf("best of 300 rounds of 1000:   floor %.1f ns, kx_query %.1f ns, ratio %.2f\n", floor_best,
-              query_best, query_best / floor_best);
+  std::printf("best of 300 rounds of 1000:   floor %.1f ns, kx_query %.1f ns (ratio %.2f), flash word read %.1f ns "
+              "(ratio %.2f)\n",
+              floor_best, query_best, query_best / floor_best, word_best, word_best / floor_best);
   std::printf("region read-back:            %8.1f ms for %ld requests (%.1f ns each)\n", read_back_ns / 1e6, words,
               read_back_ns / static_cast<double>(words));
   std::printf("read-back budget (3 x floor): %7.1f ms; ratio %.2f of floor x count (target: at most 3)\n",

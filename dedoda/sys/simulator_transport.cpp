@@ -173,14 +173,24 @@ int exchange(SimulatorConnection& c, std::uint32_t command, MutexRule rule, void
   }
 
   unsigned char* area = c.host_to_device_area;
-  sim::store_word(area, sim::kCommandOffset, command);
-  sim::store_word(area, sim::kProcessIdOffset, platform::process_id());
-  sim::store_word(area, sim::kThreadIdOffset, platform::thread_id());
-  sim::store_word(area, sim::kTicketOffset, c.ticket);
-  sim::store_word(area, sim::kUnitOffset, static_cast<std::uint32_t>(c.unit.load(std::memory_order_relaxed)));
-  sim::store_word(area, sim::kReservedOffset, static_cast<std::uint32_t>(c.reserved));
-  sim::store_word(area, sim::kResultOffset, KX_ERROR_TRANSFER);
-  if (record != nullptr) std::memcpy(area + sim::kRecordOffset, record, size);
+  // Header words that already hold their value are left alone: from one
+  // request to the next they rarely change, and a line that only the
+  // simulator reads need not travel back and forth between the processors.
+  auto put = [area](std::size_t offset, std::uint32_t value) {
+    if (sim::load_word(area, offset) != value) sim::store_word(area, offset, value);
+  };
+  put(sim::kCommandOffset, command);
+  put(sim::kProcessIdOffset, platform::process_id());
+  put(sim::kThreadIdOffset, platform::thread_id());
+  put(sim::kTicketOffset, c.ticket);
+  put(sim::kUnitOffset, static_cast<std::uint32_t>(c.unit.load(std::memory_order_relaxed)));
+  put(sim::kReservedOffset, static_cast<std::uint32_t>(c.reserved));
+  // 'I' answers in the record's status word; the others in the result word.
+  if (record != nullptr) {
+    std::memcpy(area + sim::kRecordOffset, record, size);
+  } else {
+    sim::store_word(area, sim::kResultOffset, KX_ERROR_TRANSFER);
+  }
   if (transfer != nullptr) {
     sim::store_word(area, sim::kAddressHighOffset, kx::wire::address_high(transfer->address));
     sim::store_word(area, sim::kAddressLowOffset, kx::wire::address_low(transfer->address));
