@@ -1,6 +1,7 @@
 // orvixup end to end: the simulator and the updater run as separate
 // processes, the operator's answers come from a script, and what orvixup
-// prints is compared with the whole expected log.
+// prints is compared with the whole expected log. The runs that program a
+// whole board are in orvixup_upgrade_test.cpp.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -9,165 +10,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
 #include <chrono>
-#include <regex>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "images/flash_image.h"
-#include "images/image_specs.h"
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
+#include "orvixup_log.h"
 
 namespace {
 
-using kxtest::RunResult;
-using kxtest::SimOptions;
-using kxtest::SimProcess;
-
-constexpr int kNoBoardStatus = 255;  // -1 as the shell sees it
-constexpr int kRegionFailedStatus = 1;
-constexpr int kQuickRunMs = 120000;
-constexpr int kUpgradeRunMs = 1500000;
-
-std::string orvixup() { return kxtest::program_path("ORVIXUP_PATH"); }
-
-RunResult run(const std::vector<std::string>& args, const std::string& input,
-              int timeout_ms = kQuickRunMs, const std::vector<std::string>& env = {}) {
-  std::vector<std::string> argv{orvixup()};
-  argv.insert(argv.end(), args.begin(), args.end());
-  RunResult result = kxtest::run_program(argv, input, env, timeout_ms);
-  EXPECT_FALSE(result.timed_out) << "orvixup did not finish; output so far:\n" << result.out;
-  return result;
-}
-
-__attribute__((format(printf, 1, 2))) std::string format(const char* fmt, ...) {
-  char buffer[512];
-  va_list args;
-  va_start(args, fmt);
-  std::vsnprintf(buffer, sizeof buffer, fmt, args);
-  va_end(args);
-  return buffer;
-}
-
-// ---- the texts of the log, as orvixup prints them ----
-
-const std::string kBanner =
-    "Orvix Upgrade version Aug 25 2014 15:31:14 (SW 4.4.0.0)\n"
-    "           Version   1.0.32.29:'20140825 1.0.32.29-4.5.0-4.11.0-1.16.1'\n"
-    "\n"
-    "\n"
-    "You will need to reboot your computer with power off to reload the new hardware.\n";
-
-const std::string kNoBoardBlock =
-    "\n"
-    "This upgrade is only for Orvix\n"
-    "\n"
-    "ERROR: Could not open card, press 'Enter' to exit\n"
-    "\n"
-    "If you have any applications using the Orvix please close them.\n"
-    "Start qmxconf to check that the driver is loaded, if not load the driver.\n";
-
-std::string usage(const std::string& program) {
-  return "Program " + program + " called with unknown parameter.\n\n" + "Syntax: " + program +
-         " [PCI,card:<board#>]\n" +
-         "        <board#>     Zero-based index on all recognized QMX video boards.\n";
-}
-
-std::string card(int number, const char* type, int serial, bool orvix) {
-  return format("Card %d is of type %s (s/n %d)\n", number, type, serial) +
-         (orvix ? format(" Programming card %d\n", number) : format(" Skipping card %d\n", number));
-}
-
-const std::string kChecksPassed =
-    "Card has 33554432 byte flash\n"
-    "Upgrades Orvix fx100-sx55 to 20140825 1.0.32.29-4.5.0-4.11.0-1.16.1\n";
-
-const std::string kBefore = "\nChecking versions before upgrade, This takes 30s\n";
-const std::string kAfter = "\nChecking versions after upgrade, This takes 30s\n";
-
-const std::string kConfirm =
-    "\n"
-    "Are you sure that you want to continue ?\n"
-    "\n"
-    "Press 'y' and 'Enter' to continue, any other key and 'Enter' to abort\n";
-
-const std::string kAborted = "\nUpdate aborted\n";
-
-// One line of the flash report; the time of day that the board stamps into
-// a region is not fixed, so reports are compared with it masked as HH:MM.
-std::string flash_line(int region, const char* version, const char* date, const char* label) {
-  return format("pciflash%-7d: %10s %s HH:MM %s\n", region, version, date, label);
-}
-
-std::string mask_times(const std::string& text) {
-  static const std::regex time(R"((\d{4}/\d\d/\d\d) \d\d:\d\d )");
-  return std::regex_replace(text, time, "$1 HH:MM ");
-}
-
-// What the emulated board's flash holds before the upgrade.
-const std::string kReportBefore =
-    flash_line(0, "1.0.0.3", "2008/06/12", "pci 20080612 1.3") +
-    flash_line(1, "1.0.30.27", "2013/06/12", "fx 20130612 30.27") +
-    flash_line(2, "1.0.30.27", "2013/03/04", "s1 20130304 1.15.2") +
-    flash_line(3, "1.0.30.27", "2009/10/16", "s2 20091016 1.0") +
-    flash_line(4, "1.0.30.27", "2010/06/08", "sx 20100608 4.5") +
-    flash_line(6, "1.0.30.27", "2011/11/07", "sx 20111107 4.9");
-
-// ... and after it: the new image set in regions 1, 2, 3, 4 and 6.
-const std::string kReportAfter =
-    flash_line(0, "1.0.0.3", "2008/06/12", "pci 20080612 1.3") +
-    flash_line(1, "1.0.32.29", "2011/04/08", "fx 20110408 32.29") +
-    flash_line(2, "1.0.32.29", "2014/07/31", "s1 20140731 1.16.1") +
-    flash_line(3, "1.0.32.29", "2009/10/16", "s2 20091016 1.0") +
-    flash_line(4, "1.0.32.29", "2010/06/08", "sx 20100608 4.5") +
-    flash_line(6, "1.0.32.29", "2012/04/16", "sx 20120416 4.11");
-
-struct RegionLine {
-  int region;
-  const char* label;
-};
-const RegionLine kRegions[] = {{1, "fx 20110408 32.29"},
-                               {2, "s1 20140731 1.16.1"},
-                               {3, "s2 20091016 1.0"},
-                               {4, "sx 20100608 4.5"},
-                               {6, "sx 20120416 4.11"}};
-
-std::string programming(const RegionLine& r) {
-  return format("Programming 10 %d 1.0.32.29 4194304 '%s'\n", r.region, r.label);
-}
-
-std::string programming_all() {
-  std::string out;
-  for (const RegionLine& r : kRegions) out += programming(r);
-  return out;
-}
-
-// The log of an Orvix board up to the confirmation question.
-std::string up_to_question(int number, int serial = 1001) {
-  return card(number, "Orvix", serial, true) + kChecksPassed + kBefore + kReportBefore + kConfirm;
-}
-
-std::string whole_upgrade(int number, int serial = 1001) {
-  return up_to_question(number, serial) + programming_all() + kAfter + kReportAfter;
-}
-
-void expect_log(const RunResult& r, const std::string& wanted_out, int wanted_status,
-                const std::string& wanted_err = "") {
-  EXPECT_EQ(mask_times(r.out), wanted_out);
-  EXPECT_EQ(r.err, wanted_err);
-  EXPECT_EQ(r.exit_code, wanted_status);
-}
-
-SimOptions device_front(std::vector<std::string> boards) {
-  SimOptions options;
-  options.device_front = true;
-  options.boards = std::move(boards);
-  return options;
-}
+using namespace orvixup_log;
 
 // ---- command line, and runs without an Orvix board ----
 
@@ -217,24 +71,6 @@ TEST(OrvixupBoardLoop, OtherTypesAreSkippedAndOneBoardCanBeNamed) {
     SCOPED_TRACE(c.args.empty() ? "(none)" : c.args.back());
     expect_log(run(c.args, "n\n"), c.out, c.status);
   }
-}
-
-TEST(OrvixupBoardLoop, TwoOrvixBoardsAreEachConfirmedAndProgrammed) {
-  // The first Orvix board takes the whole upgrade; every programming request
-  // of the second one fails, which the exit status must tell although the
-  // first board succeeded.
-  SimProcess sim(device_front({"serial=1001", "devtype=23,serial=5", "serial=2002,failprogram=163"}));
-  ASSERT_TRUE(sim.ready());
-  std::string failed_regions;
-  for (const RegionLine& r : kRegions)
-    failed_regions += programming(r) +
-                      "program: res=163 'KX_ERROR_FLASH_WRITE. Flash write failed.', press "
-                      "'Enter' to continue.\n";
-  RunResult r = run({}, "yes\ny\n\n\n\n\n\n", kUpgradeRunMs);
-  expect_log(r,
-             kBanner + whole_upgrade(0, 1001) + card(1, "NyxaroX", 5, false) +
-                 up_to_question(2, 2002) + failed_regions + kAfter + kReportBefore,
-             kRegionFailedStatus);
 }
 
 // ---- refusals before anything is written ----
@@ -311,38 +147,6 @@ TEST(OrvixupFlash, EveryFailingProgrammingRequestIsReportedAndTheNextRegionFollo
   RunResult r = run({}, "y\n\n\n\n\n\n");
   // Nothing was written: the report after shows the old set again.
   expect_log(r, kBanner + up_to_question(0) + regions + kAfter + kReportBefore,
-             kRegionFailedStatus);
-}
-
-std::uint32_t image_word(int entry, std::uint32_t offset) {
-  const auto image = orvix::images::embedded_image(entry);
-  std::uint32_t word = 0;
-  for (std::uint32_t i = 0; i < 4; ++i)
-    if (offset + i < static_cast<std::uint32_t>(image.size))
-      word |= std::uint32_t{image.data[offset + i]} << (8 * i);
-  return word;
-}
-
-TEST(OrvixupFlash, ACorruptWordFailsVerificationOfItsRegionOnly) {
-  // Region 1 reads one word back inverted; region 2 has one inverted in the
-  // last 64 bytes, which verification leaves out.
-  SimProcess sim(device_front({"corrupt=1:0x100,corrupt=2:0x3FFFFC"}));
-  ASSERT_TRUE(sim.ready());
-  const std::uint32_t wanted = image_word(orvix::images::kFx100Image, 0x100);
-  std::string region1 =
-      programming(kRegions[0]) +
-      format("FAIL> map:1 0x00000100: 0x%x != 0x%x\n", ~wanted, wanted) +
-      "\n\nERROR: Programming of firmware failed. Please retry executing this program\n"
-      "up to 3 times. If this error still occurs, please contact the QMX Service\n"
-      "department about this problem.\n"
-      "Please attach the complete text output of this program.\n\n\n"
-      "program: res=70 'KX_ERROR_FLASH_VERIFY. Verify of the flash after programming failed.', "
-      "press 'Enter' to continue.\n";
-  std::string rest;
-  for (std::size_t i = 1; i < std::size(kRegions); ++i) rest += programming(kRegions[i]);
-  // The operator's Enter after the failure is read, and the run goes on.
-  RunResult r = run({}, "y\n\n", kUpgradeRunMs);
-  expect_log(r, kBanner + up_to_question(0) + region1 + rest + kAfter + kReportAfter,
              kRegionFailedStatus);
 }
 
@@ -434,17 +238,6 @@ TEST(OrvixupProgress, DrawnOnATerminalOnlyAndErasedBeforeTheLogGoesOn) {
         << "region " << r.region;
   }
   EXPECT_EQ(terminal.terminal.find('\n'), std::string::npos) << "the progress line never ends a line";
-}
-
-// ---- the whole upgrade through the shared-memory simulator ----
-
-TEST(OrvixupUpgrade, WholeUpgradeThroughTheSharedMemorySimulator) {
-  SimOptions options;
-  options.device_front = false;
-  SimProcess sim(options);
-  ASSERT_TRUE(sim.ready());
-  RunResult r = run({}, "y\n", kUpgradeRunMs);
-  expect_log(r, kBanner + whole_upgrade(0), 0);
 }
 
 }  // namespace

@@ -1,0 +1,67 @@
+// Whole upgrades end to end (each sends over five million requests): one
+// board through the shared-memory simulator, two Orvix boards in one run, and
+// a word that reads back wrong.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/sim_process.h"
+#include "orvixup_log.h"
+
+namespace {
+
+using namespace orvixup_log;
+
+TEST(OrvixupBoardLoop, TwoOrvixBoardsAreEachConfirmedAndProgrammed) {
+  // The first Orvix board takes the whole upgrade; every programming request
+  // of the second one fails, which the exit status must tell although the
+  // first board succeeded.
+  SimProcess sim(device_front({"serial=1001", "devtype=23,serial=5", "serial=2002,failprogram=163"}));
+  ASSERT_TRUE(sim.ready());
+  std::string failed_regions;
+  for (const RegionLine& r : kRegions)
+    failed_regions += programming(r) +
+                      "program: res=163 'KX_ERROR_FLASH_WRITE. Flash write failed.', press "
+                      "'Enter' to continue.\n";
+  RunResult r = run({}, "yes\ny\n\n\n\n\n\n", kUpgradeRunMs);
+  expect_log(r,
+             kBanner + whole_upgrade(0, 1001) + card(1, "NyxaroX", 5, false) +
+                 up_to_question(2, 2002) + failed_regions + kAfter + kReportBefore,
+             kRegionFailedStatus);
+}
+
+TEST(OrvixupFlash, ACorruptWordFailsVerificationOfItsRegionOnly) {
+  // Region 1 reads one word back inverted; region 2 has one inverted in the
+  // last 64 bytes, which verification leaves out.
+  SimProcess sim(device_front({"corrupt=1:0x100,corrupt=2:0x3FFFFC"}));
+  ASSERT_TRUE(sim.ready());
+  const std::uint32_t wanted = image_word(orvix::images::kFx100Image, 0x100);
+  std::string region1 =
+      programming(kRegions[0]) +
+      format("FAIL> map:1 0x00000100: 0x%x != 0x%x\n", ~wanted, wanted) +
+      "\n\nERROR: Programming of firmware failed. Please retry executing this program\n"
+      "up to 3 times. If this error still occurs, please contact the QMX Service\n"
+      "department about this problem.\n"
+      "Please attach the complete text output of this program.\n\n\n"
+      "program: res=70 'KX_ERROR_FLASH_VERIFY. Verify of the flash after programming failed.', "
+      "press 'Enter' to continue.\n";
+  std::string rest;
+  for (std::size_t i = 1; i < std::size(kRegions); ++i) rest += programming(kRegions[i]);
+  // The operator's Enter after the failure is read, and the run goes on.
+  RunResult r = run({}, "y\n\n", kUpgradeRunMs);
+  expect_log(r, kBanner + up_to_question(0) + region1 + rest + kAfter + kReportAfter,
+             kRegionFailedStatus);
+}
+
+// ---- the whole upgrade through the shared-memory simulator ----
+
+TEST(OrvixupUpgrade, WholeUpgradeThroughTheSharedMemorySimulator) {
+  SimOptions options;
+  options.device_front = false;
+  SimProcess sim(options);
+  ASSERT_TRUE(sim.ready());
+  RunResult r = run({}, "y\n", kUpgradeRunMs);
+  expect_log(r, kBanner + whole_upgrade(0), 0);
+}
+
+}  // namespace
