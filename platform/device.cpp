@@ -39,8 +39,6 @@ using detail::EndpointHeader;
 constexpr int kLivenessSliceMs = 200;
 // How long an open waits for the server to free the endpoint of a client that died.
 constexpr int kDeadOwnerWaitMs = 2000;
-// How long a close waits for the server to let go of cancelled requests.
-constexpr int kCloseWaitMs = 5000;
 
 enum class SlotWait { reached, timeout, gone };
 
@@ -311,7 +309,7 @@ void device_close(Device* device) {
     ChannelSlot& slot = header->slots[i];
     const std::uint32_t state = slot.state.load(std::memory_order_acquire) & detail::kSlotStateMask;
     if (state == detail::kSlotClaimed) continue;  // another thread of ours is filling it
-    if (wait_slot(header, &slot, kCloseWaitMs, is_done) == SlotWait::reached) release_slot(device, i);
+    if (wait_slot(header, &slot, kDeviceCloseLimitMs, is_done) == SlotWait::reached) release_slot(device, i);
   }
   device->idle_slot.store(-1, std::memory_order_relaxed);
   std::uint64_t mine = detail::make_owner(device->session, device->pid);

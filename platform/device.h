@@ -31,6 +31,8 @@ inline constexpr std::uintptr_t kStatusPending = 0x103;
 inline constexpr std::uint32_t kMaxRecordSize = 16 * 1024;
 // Longest wait for a serving process that is alive but does not answer.
 inline constexpr int kDeviceAnswerLimitMs = 30000;
+// Longest wait of a close for the serving process to let go of its requests.
+inline constexpr int kDeviceCloseLimitMs = 5000;
 
 class Device;
 
@@ -98,10 +100,11 @@ bool device_overlapped_result(Device* device, Overlapped* ov, std::uint32_t* byt
 // device_overlapped_result. true when the handle is valid.
 bool device_cancel(Device* device);
 
-// Cancels every outstanding request, waits (bounded) until the serving
-// process let them go, releases the endpoint for the next open and frees the
-// handle. Requests still pending afterwards are abandoned: their Overlapped
-// records are never written again. Null does nothing.
+// Cancels every outstanding request, waits until the serving process let
+// them go (at most kDeviceCloseLimitMs; at once when it is gone), releases
+// the endpoint for the next open and frees the handle. Requests still
+// outstanding afterwards are abandoned: their Overlapped records and records
+// are never written again. Null does nothing.
 void device_close(Device* device);
 
 }  // namespace platform
