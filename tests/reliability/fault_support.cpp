@@ -181,6 +181,13 @@ bool RawSimulatorClient::trigger_and_leave(std::uint32_t command, const std::fun
   return write_and_trigger(command, fill);
 }
 
+bool RawSimulatorClient::reset_ready_and_leave() {
+  const platform::WaitResult taken = mutex_->wait(20000);
+  if (taken != platform::WaitResult::signaled && taken != platform::WaitResult::abandoned) return false;
+  ready_->reset();
+  return true;
+}
+
 std::uint32_t RawSimulatorClient::word(std::size_t offset) const { return kx::simulator::load_word(area_, offset); }
 std::int32_t RawSimulatorClient::result() const {
   return static_cast<std::int32_t>(word(kx::simulator::kResultOffset));

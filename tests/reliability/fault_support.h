@@ -116,6 +116,10 @@ class RawSimulatorClient {
   // without waiting for the answer and without giving the mutex back (the
   // calling thread then ends holding it, as a client that dies there).
   bool trigger_and_leave(std::uint32_t command, const std::function<void(unsigned char*)>& fill);
+  // Takes the mutex and resets the ready event, then returns without setting
+  // the trigger and without giving the mutex back (a client that dies
+  // between the two).
+  bool reset_ready_and_leave();
 
   std::uint32_t word(std::size_t offset) const;
   std::int32_t result() const;

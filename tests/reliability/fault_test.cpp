@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <vector>
@@ -182,11 +183,14 @@ TEST(ClientKilled, HoldingTheMutexTheNextClientGoesOnAfterAbandoned) {
   }
 }
 
-// A client that ends right after it triggered a long message (programming
-// a whole region) leaves the simulator working on it; the next client gets
-// the abandoned mutex at once and must still get the reply to its own
-// request, not the late reply to the abandoned one.
-TEST(ClientKilled, AfterTriggeringItsMessageTheNextClientStillGetsItsOwnReply) {
+// A client that ends in the middle of its message exchange, holding the
+// mutex: right after it triggered a long message (programming a whole
+// region), which the simulator is still working on when the next client gets
+// the abandoned mutex; or between resetting the ready event and setting the
+// trigger, so that no answer will ever come. The next client must get the
+// reply to its own request, not the late answer to the abandoned one, and
+// must not wait for an answer that cannot come.
+TEST(ClientKilled, MidExchangeTheNextClientGetsItsOwnReplyWithoutDelay) {
   SimProcess sim(kxtest::front_options(false, {"serial=1000"}));
   ASSERT_TRUE(sim.ready());
   kxtest::RawSimulatorClient raw;
@@ -202,29 +206,47 @@ TEST(ClientKilled, AfterTriggeringItsMessageTheNextClientStillGetsItsOwnReply) {
   program.region = kxtest::kPatternRegion;
   program.flag = wire::kFlashProgramFlag;
 
+  struct Case {
+    const char* what;
+    std::function<bool()> leave;
+  };
+  const Case cases[] = {
+      {"ended right after triggering a programming message",
+       [&] {
+         return raw.trigger_and_leave('I', [&](unsigned char* area) {
+           std::memcpy(area + kx::simulator::kRecordOffset, &program, sizeof program);
+         });
+       }},
+      {"ended between resetting the ready event and setting the trigger", [&] { return raw.reset_ready_and_leave(); }},
+  };
   kx_handle* kx = kx_open("PCI,card:0");
   ASSERT_NE(kx, nullptr);
-  int wrong = 0;
-  std::string first;
-  for (int round = 0; round < 20; ++round) {
-    bool triggered = false;
-    std::thread([&] {
-      triggered = raw.trigger_and_leave('I', [&](unsigned char* area) {
-        std::memcpy(area + kx::simulator::kRecordOffset, &program, sizeof program);
-      });
-    }).join();  // the thread ends holding the mutex
-    ASSERT_TRUE(triggered);
-    for (int i = 0; i < 3; ++i) {
-      int serial = 0;
-      const int result = kx_query(kx, KX_QUERY_SERIALNUMBER, 0, &serial);
-      if (result == KX_OK && serial == 1000) continue;
-      if (wrong++ == 0) {
-        first = "round " + std::to_string(round) + ": result " + std::to_string(result) + ", serial " +
-                std::to_string(serial);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int wrong = 0;
+    std::string first;
+    double slowest_ms = 0;
+    for (int round = 0; round < 20; ++round) {
+      bool left = false;
+      std::thread([&] { left = c.leave(); }).join();  // the thread ends holding the mutex
+      ASSERT_TRUE(left);
+      const auto start = Clock::now();
+      for (int i = 0; i < 3; ++i) {
+        int serial = 0;
+        const int result = kx_query(kx, KX_QUERY_SERIALNUMBER, 0, &serial);
+        if (result == KX_OK && serial == 1000) continue;
+        if (wrong++ == 0) {
+          first = "round " + std::to_string(round) + ": result " + std::to_string(result) + ", serial " +
+                  std::to_string(serial);
+        }
       }
+      slowest_ms = std::max(slowest_ms, kxtest::elapsed_ms(start));
     }
+    EXPECT_EQ(wrong, 0) << first;
+    // Far below the 30 s ready limit that waiting for an answer that never
+    // comes would cost.
+    EXPECT_LT(slowest_ms, 15000.0);
   }
-  EXPECT_EQ(wrong, 0) << first;
   kx_close(kx);
   raw.close();
 }
