@@ -225,6 +225,7 @@ int run_simulator_front(board::Board& board) {
               platform::namespaced("").c_str());
   std::fflush(stdout);
 
+  sim::Progress* progress = sim::progress_of(objects.map->data());
   bool recently_busy = false;
   int idle_slices = 0;
   while (!g_stop.load()) {
@@ -242,9 +243,14 @@ int run_simulator_front(board::Board& board) {
       }
       continue;
     }
+    // Counted taken before the trigger is reset and answered after the ready
+    // event is set (see sim::Progress).
+    progress->taken.fetch_add(1, std::memory_order_seq_cst);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
     objects.host_to_device_trigger->reset();
     messages->answer(area);
     objects.host_to_device_ready->set();
+    progress->answered.fetch_add(1, std::memory_order_seq_cst);
     recently_busy = true;
   }
 

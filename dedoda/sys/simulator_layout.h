@@ -15,6 +15,7 @@
 // behind, and notices a simulator that dies while it waits.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -80,6 +81,24 @@ struct Presence {
   std::uint64_t stamp;   // platform::process_start_stamp(pid)
 };
 inline constexpr std::uint32_t kPresenceMagic = 0x4F535631;  // "1VSO"
+
+// Progress words at kProgressOffset, after the presence block: the number of
+// messages the simulator took (counted before it resets the trigger) and of
+// those it answered (counted after it set the ready event). Equal counts with
+// the trigger reset mean that no message is in the simulator's hands, so a
+// client that finds the ready event reset (its last sender died or gave up)
+// knows whether a late answer may still come.
+struct Progress {
+  std::atomic<std::uint32_t> taken;
+  std::atomic<std::uint32_t> answered;
+};
+inline constexpr std::size_t kProgressOffset = 64;
+static_assert(kProgressOffset >= sizeof(Presence) && kProgressOffset + sizeof(Progress) <= kHostToDeviceOffset);
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
+
+inline Progress* progress_of(void* map_view) {
+  return reinterpret_cast<Progress*>(static_cast<unsigned char*>(map_view) + kProgressOffset);
+}
 
 // Reads / writes a 32-bit word of an area.
 // The event handshake orders these accesses between the two processes.

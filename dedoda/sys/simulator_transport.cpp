@@ -136,19 +136,30 @@ void store_status(void* record, std::int32_t status) {
 
 // The ready event stays set from one answered message to the next; found
 // reset, it means the last message was never answered: its sender died or
-// gave up after it set the trigger, and the simulator may still be working
-// on it. Writing the area now would mix this message with that late answer,
-// or take the late answer for this message's reply, so the late answer is
-// waited for first (up to the ready limit). Answers false when the simulator
-// still has not taken the last trigger then (it hangs: send nothing); a
-// sender that died before it set the trigger left nothing in flight.
+// gave up, and the simulator may still be working on it. Writing the area
+// now would mix this message with that late answer, or take the late answer
+// for this message's reply, so the late answer is waited for first (up to
+// the ready limit) unless the simulator's progress words show that no
+// message is in its hands (the sender died before it set the trigger).
+// Answers false when the simulator still holds the last message at the
+// limit, or is gone: then nothing is sent.
+bool no_message_in_flight(const SimulatorConnection& c) {
+  if (c.host_to_device_trigger->wait(0) == platform::WaitResult::signaled) return false;
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  const sim::Progress* progress = sim::progress_of(c.map->data());
+  const std::uint32_t answered = progress->answered.load(std::memory_order_seq_cst);
+  return progress->taken.load(std::memory_order_seq_cst) == answered;
+}
+
 bool last_message_settled(const SimulatorConnection& c) {
-  if (c.host_to_device_ready->wait(0) == platform::WaitResult::signaled) return true;
-  if (wait_for_simulator(c, *c.host_to_device_ready, g_ready_limit_ms.load(std::memory_order_relaxed)) ==
-      platform::WaitResult::signaled) {
-    return true;
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(g_ready_limit_ms.load(std::memory_order_relaxed));
+  for (;;) {
+    if (c.host_to_device_ready->wait(0) == platform::WaitResult::signaled) return true;
+    if (no_message_in_flight(c)) return true;
+    if (c.host_to_device_ready->wait(kLivenessSliceMs) == platform::WaitResult::signaled) return true;
+    if (!simulator_alive(c) || Clock::now() >= deadline) return false;
   }
-  return c.host_to_device_trigger->wait(0) != platform::WaitResult::signaled;
 }
 
 // One message exchange (see the file comment). `record` / `size`: the
