@@ -47,8 +47,9 @@ inline void cpu_relax() {
 #endif
 }
 
-// The floor: one round trip through two shared words, both sides spinning;
-// the median of several rounds, in nanoseconds.
+// The floor: one round trip through two shared words, both sides spinning,
+// in nanoseconds: the best of many short rounds, since other work on the
+// machine only ever adds to a round.
 double measure_floor() {
   void* memory = mmap(nullptr, sizeof(FloorChannel), PROT_READ | PROT_WRITE,
                       MAP_SHARED | MAP_ANONYMOUS, -1, 0);
@@ -68,10 +69,10 @@ double measure_floor() {
     }
     _exit(0);
   }
-  constexpr long kRequests = 200000;
+  constexpr long kRequests = 20000;
   std::vector<double> rounds;
   std::uint64_t next = 0;
-  for (int round = 0; round < 7; ++round) {
+  for (int round = 0; round < 50; ++round) {
     auto start = Clock::now();
     for (long i = 0; i < kRequests; ++i) {
       ++next;
@@ -84,8 +85,7 @@ double measure_floor() {
   channel->stop.value.store(1, std::memory_order_release);
   waitpid(child, nullptr, 0);
   munmap(memory, sizeof(FloorChannel));
-  std::sort(rounds.begin(), rounds.end());
-  return rounds[rounds.size() / 2];
+  return *std::min_element(rounds.begin(), rounds.end());
 }
 
 pid_t spawn(const std::vector<std::string>& args, int in_fd, int out_fd) {
