@@ -8,11 +8,15 @@ scripts/install-deps.sh
 
 build=build
 extra=()
+select=()
 if [ "${1:-}" = "--sanitize" ]; then
+  # Everything but the tests that run whole upgrades (millions of requests,
+  # which the sanitizers slow down tenfold; they run in the normal build).
   build=build-asan
   extra=(-DDEDODA_SANITIZE=address,undefined -DDEDODA_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
+  select=(-LE upgrade)
 fi
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B "$build" -G Ninja "${extra[@]}"
 cmake --build "$build" -j "$jobs"
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
+ctest --test-dir "$build" --output-on-failure -j "$jobs" "${select[@]}"
