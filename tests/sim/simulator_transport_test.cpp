@@ -76,6 +76,28 @@ std::string read_file(const std::string& path) {
   return text.str();
 }
 
+// The simulator's names (kind of object, name) in the current namespace.
+struct SimulatorName {
+  const char* kind;
+  const char* name;
+};
+constexpr SimulatorName kSimulatorNames[] = {
+    {"section", sim::kMapName},
+    {"section", sim::kStatusMapName},
+    {"event", sim::kHostToDeviceTriggerName},
+    {"event", sim::kHostToDeviceReadyName},
+    {"mutex", sim::kHostToDeviceMutexName},
+    {"event", sim::kDeviceToHostTriggerName},
+    {"event", sim::kDeviceToHostReadyName},
+    {"mutex", sim::kDeviceToHostMutexName},
+    {"lock", sim::kMapName},
+};
+
+// Removes what a simulator killed by a test left behind.
+void remove_leftovers() {
+  for (const SimulatorName& n : kSimulatorNames) unlink(platform::shared_object_path(n.kind, n.name).c_str());
+}
+
 kxtest::SimOptions simulator(std::vector<std::string> boards = {}) {
   kxtest::SimOptions options;
   options.device_front = false;
@@ -249,6 +271,7 @@ TEST_F(SimulatorTransportTest, NoLiveSimulatorGivesTheDeviceErrorAndNoReport) {
     EXPECT_EQ(kx_openex(&kx, "", 1, 0, 0, 99999), KX_ERROR_DEVICENOTFOUND) << c.what;
     EXPECT_EQ(kx, nullptr) << c.what;
     EXPECT_EQ(debug_text(), "") << c.what;
+    if (c.leave_objects_behind) remove_leftovers();
   }
 }
 
@@ -403,6 +426,7 @@ TEST_F(SimulatorTransportTest, SimulatorKilledMidRequestEndsItWithATransferError
   int value = 0;
   EXPECT_EQ(query(kx, KX_QUERY_DEVTYPE, &value), KX_ERROR_TRANSFER);
   EXPECT_EQ(kx_close(kx), KX_OK);
+  remove_leftovers();
 }
 
 TEST_F(SimulatorTransportTest, MutexLeftByADeadHolderIsAbandonedAndTheNextMessageGoesOn) {
@@ -539,27 +563,12 @@ TEST_F(SimulatorTransportTest, SimulatorOwnsItsNamesAndRemovesThemAtTheEnd) {
   ASSERT_NE(kx, nullptr);
   EXPECT_EQ(kx_close(kx), KX_OK);
 
-  struct Name {
-    const char* kind;
-    const char* name;
-  };
-  const Name names[] = {
-      {"section", sim::kMapName},
-      {"section", sim::kStatusMapName},
-      {"event", sim::kHostToDeviceTriggerName},
-      {"event", sim::kHostToDeviceReadyName},
-      {"mutex", sim::kHostToDeviceMutexName},
-      {"event", sim::kDeviceToHostTriggerName},
-      {"event", sim::kDeviceToHostReadyName},
-      {"mutex", sim::kDeviceToHostMutexName},
-      {"lock", sim::kMapName},
-  };
-  for (const Name& n : names) {
+  for (const SimulatorName& n : kSimulatorNames) {
     EXPECT_EQ(access(platform::shared_object_path(n.kind, n.name).c_str(), F_OK), 0) << n.kind << " " << n.name;
   }
   const int status = successor.stop();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-  for (const Name& n : names) {
+  for (const SimulatorName& n : kSimulatorNames) {
     EXPECT_NE(access(platform::shared_object_path(n.kind, n.name).c_str(), F_OK), 0) << n.kind << " " << n.name;
   }
 }
