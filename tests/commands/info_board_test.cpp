@@ -340,7 +340,7 @@ TEST(InfoBoard, TraceLines) {
   {
     kxtest::OpenBoard board("trace=2");
     ASSERT_TRUE(board.ok());
-    int words[64];
+    int words[70];  // also holds both 35-word block tables
     unsigned char bytes[512];
     EXPECT_EQ(kx_hwverify(board.kx(), words), KX_OK);
     EXPECT_EQ(kx_raster_status(board.kx(), 40, bytes, 332, nullptr, 0), KX_OK);
