@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,6 +41,10 @@ bool wait_for(pid_t pid, int timeout_ms, int* status) {
   }
 }
 
+// A child that outlives a crashed test would keep the test's output pipes
+// open, and CTest would wait for it until the time limit.
+void die_with_parent() { prctl(PR_SET_PDEATHSIG, SIGKILL); }
+
 }  // namespace
 
 std::string program_path(const char* variable) {
@@ -67,6 +72,7 @@ SimProcess::SimProcess(const SimOptions& options)
   if (pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   pid_ = fork();
   if (pid_ == 0) {
+    die_with_parent();
     dup2(out_pipe[1], STDOUT_FILENO);
     auto argv = c_argv(args);
     execv(argv[0], argv.data());
@@ -117,6 +123,7 @@ RunResult run_program(const std::vector<std::string>& argv_in, const std::string
   std::vector<std::string> args = argv_in;
   pid_t pid = fork();
   if (pid == 0) {
+    die_with_parent();
     dup2(in_pipe[0], STDIN_FILENO);
     dup2(out_pipe[1], STDOUT_FILENO);
     dup2(err_pipe[1], STDERR_FILENO);
