@@ -10,68 +10,25 @@
 //   query_roundtrip [requests-per-round] [rounds]
 //
 // orvixsim is taken from ORVIXSIM_PATH, else from the build tree.
-#include <sys/mman.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "dedoda.h"
 #include "platform/device.h"
 #include "wire/kx_wire.h"
+#include "shared_memory_floor.h"
 #include "support/sim_process.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct alignas(64) Line {
-  std::atomic<std::uint64_t> value{0};
-};
-
-struct FloorChannel {
-  Line ping;
-  Line pong;
-  Line stop;
-};
-
-inline void relax() { __builtin_ia32_pause(); }
-
 double ns_per(Clock::duration elapsed, long count) {
   return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) /
          static_cast<double>(count);
-}
-
-double floor_round(FloorChannel* channel, long requests) {
-  const std::uint64_t base = channel->ping.value.load();
-  const auto start = Clock::now();
-  for (long i = 1; i <= requests; ++i) {
-    const std::uint64_t want = base + static_cast<std::uint64_t>(i);
-    channel->ping.value.store(want, std::memory_order_release);
-    while (channel->pong.value.load(std::memory_order_acquire) != want) relax();
-  }
-  return ns_per(Clock::now() - start, requests);
-}
-
-[[noreturn]] void floor_child(FloorChannel* channel) {
-  std::uint64_t last = 0;
-  while (channel->stop.value.load(std::memory_order_relaxed) == 0) {
-    const std::uint64_t ping = channel->ping.value.load(std::memory_order_acquire);
-    if (ping != last) {
-      last = ping;
-      channel->pong.value.store(ping, std::memory_order_release);
-    } else {
-      relax();
-    }
-  }
-  _exit(0);
 }
 
 double query_round(kx_handle* kx, long requests) {
@@ -104,11 +61,6 @@ double raw_round(platform::Device* device, long requests) {
   return ns_per(Clock::now() - start, requests);
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -119,12 +71,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   setenv("ORVIXSIM_PATH", ORVIXSIM_BUILD_PATH, 0);
-
-  void* shared = mmap(nullptr, sizeof(FloorChannel), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  if (shared == MAP_FAILED) return 1;
-  auto* channel = new (shared) FloorChannel();
-  const pid_t child = fork();
-  if (child == 0) floor_child(channel);
 
   kxtest::SimOptions options;
   options.device_front = true;
@@ -149,22 +95,19 @@ int main(int argc, char** argv) {
   std::vector<double> floor_ns;
   std::vector<double> raw_ns;
   std::vector<double> query_ns;
-  floor_round(channel, requests / 10);  // warm-up
   raw_round(raw, requests / 10);
   query_round(kx, requests / 10);
   for (int round = 0; round < rounds; ++round) {
-    floor_ns.push_back(floor_round(channel, requests));
+    floor_ns.push_back(bench::shared_memory_floor_rounds(requests, 1).at(0));
     raw_ns.push_back(raw_round(raw, requests));
     query_ns.push_back(query_round(kx, requests));
   }
   platform::device_close(raw);
   kx_close(kx);
-  channel->stop.value.store(1);
-  waitpid(child, nullptr, 0);
 
-  const double floor_median = median(floor_ns);
-  const double raw_median = median(raw_ns);
-  const double query_median = median(query_ns);
+  const double floor_median = bench::median(floor_ns);
+  const double raw_median = bench::median(raw_ns);
+  const double query_median = bench::median(query_ns);
   std::printf("requests per round: %ld, rounds: %d\n", requests, rounds);
   std::printf("floor (shared memory):      %9.1f ns per round trip\n", floor_median);
   std::printf("bare device I/O control:    %9.1f ns per round trip\n", raw_median);

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "dedoda.h"
+#include "shared_memory_floor.h"
 #include "support/sim_process.h"
 #include "wire/kx_wire.h"
 
@@ -38,50 +39,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct alignas(64) Line {
-  std::atomic<std::uint64_t> value{0};
-};
-
-struct FloorChannel {
-  Line ping;
-  Line pong;
-  Line stop;
-};
-
-inline void relax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
 double ns_per(Clock::duration elapsed, long count) {
   return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) /
          static_cast<double>(count);
-}
-
-double floor_round(FloorChannel* channel, long requests) {
-  const std::uint64_t base = channel->ping.value.load();
-  const auto start = Clock::now();
-  for (long i = 1; i <= requests; ++i) {
-    const std::uint64_t want = base + static_cast<std::uint64_t>(i);
-    channel->ping.value.store(want, std::memory_order_release);
-    while (channel->pong.value.load(std::memory_order_acquire) != want) relax();
-  }
-  return ns_per(Clock::now() - start, requests);
-}
-
-[[noreturn]] void floor_child(FloorChannel* channel) {
-  std::uint64_t last = 0;
-  while (channel->stop.value.load(std::memory_order_relaxed) == 0) {
-    const std::uint64_t ping = channel->ping.value.load(std::memory_order_acquire);
-    if (ping != last) {
-      last = ping;
-      channel->pong.value.store(ping, std::memory_order_release);
-    } else {
-      relax();
-    }
-  }
-  _exit(0);
 }
 
 double query_round(kx_handle* kx, long requests) {
@@ -117,11 +77,6 @@ double read_back_region(kx_handle* kx, long words, long first_word = 0) {
   return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -136,12 +91,6 @@ int main(int argc, char** argv) {
   setenv("ORVIXSIM_PATH", ORVIXSIM_BUILD_PATH, 0);
   unsetenv("MORVANTEX");
   unsetenv("KALTRIX_CMD");
-
-  void* shared = mmap(nullptr, sizeof(FloorChannel), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  if (shared == MAP_FAILED) return 1;
-  auto* channel = new (shared) FloorChannel();
-  const pid_t child = fork();
-  if (child == 0) floor_child(channel);
 
   // The shared-memory simulator, with an empty device folder: no endpoint
   // answers, so the library's open falls back to the simulator.
@@ -160,10 +109,9 @@ int main(int argc, char** argv) {
 
   std::vector<double> floor_ns;
   std::vector<double> query_ns;
-  floor_round(channel, requests / 10);  // warm-up
   query_round(kx, requests / 10);
   for (int round = 0; round < rounds; ++round) {
-    floor_ns.push_back(floor_round(channel, requests));
+    floor_ns.push_back(bench::shared_memory_floor_rounds(requests, 1).at(0));
     query_ns.push_back(query_round(kx, requests));
   }
   // On a busy machine the medians mostly measure the scheduler; the best of
@@ -172,19 +120,17 @@ int main(int argc, char** argv) {
   double query_best = 1e18;
   double word_best = 1e18;
   for (int round = 0; round < 300; ++round) {
-    floor_best = std::min(floor_best, floor_round(channel, 1000));
+    floor_best = std::min(floor_best, bench::shared_memory_floor_rounds(1000, 1).at(0));
     query_best = std::min(query_best, query_round(kx, 1000));
     word_best = std::min(word_best, read_back_region(kx, 1000, round * 1000L) / 1000.0);
   }
-  const double floor_before = median(floor_ns);
+  const double floor_before = bench::median(floor_ns);
   const double read_back_ns = words > 0 ? read_back_region(kx, words) : 0.0;
-  floor_ns.push_back(floor_round(channel, requests));
+  floor_ns.push_back(bench::shared_memory_floor_rounds(requests, 1).at(0));
   kx_close(kx);
-  channel->stop.value.store(1);
-  waitpid(child, nullptr, 0);
 
-  const double floor_median = median(floor_ns);
-  const double query_median = median(query_ns);
+  const double floor_median = bench::median(floor_ns);
+  const double query_median = bench::median(query_ns);
   const double read_back_budget = 3.0 * floor_median * static_cast<double>(words);
   std::printf("floor (shared memory):       %8.1f ns per round trip (%.1f before the read-back)\n", floor_median,
               floor_before);

@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "shared_memory_floor.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -31,62 +32,6 @@ using Clock = std::chrono::steady_clock;
 constexpr double kRequestsPerBoard = 5242800.0;
 constexpr double kRatioTarget = 2.5;
 constexpr double kMemoryTargetMiB = 64.0;
-
-struct alignas(64) Line {
-  std::atomic<std::uint64_t> value{0};
-};
-struct FloorChannel {
-  Line ping;
-  Line pong;
-  Line stop;
-};
-
-inline void cpu_relax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
-// The floor: one round trip through two shared words, both sides spinning,
-// in nanoseconds: the best of many short rounds, since other work on the
-// machine only ever adds to a round.
-double measure_floor() {
-  void* memory = mmap(nullptr, sizeof(FloorChannel), PROT_READ | PROT_WRITE,
-                      MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  if (memory == MAP_FAILED) return 0;
-  auto* channel = new (memory) FloorChannel();
-  pid_t child = fork();
-  if (child == 0) {
-    std::uint64_t seen = 0;
-    while (channel->stop.value.load(std::memory_order_acquire) == 0) {
-      std::uint64_t now = channel->ping.value.load(std::memory_order_acquire);
-      if (now != seen) {
-        seen = now;
-        channel->pong.value.store(now, std::memory_order_release);
-      } else {
-        cpu_relax();
-      }
-    }
-    _exit(0);
-  }
-  constexpr long kRequests = 20000;
-  std::vector<double> rounds;
-  std::uint64_t next = 0;
-  for (int round = 0; round < 50; ++round) {
-    auto start = Clock::now();
-    for (long i = 0; i < kRequests; ++i) {
-      ++next;
-      channel->ping.value.store(next, std::memory_order_release);
-      while (channel->pong.value.load(std::memory_order_acquire) != next) cpu_relax();
-    }
-    rounds.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count() /
-                     kRequests);
-  }
-  channel->stop.value.store(1, std::memory_order_release);
-  waitpid(child, nullptr, 0);
-  munmap(memory, sizeof(FloorChannel));
-  return *std::min_element(rounds.begin(), rounds.end());
-}
 
 pid_t spawn(const std::vector<std::string>& args, int in_fd, int out_fd) {
   pid_t pid = fork();
@@ -123,7 +68,10 @@ bool wait_ready(int fd, int timeout_ms) {
 int main(int argc, char** argv) {
   const bool device_front = argc > 1 && std::strcmp(argv[1], "--device") == 0;
 
-  const double floor_ns = measure_floor();
+  // The best of many short rounds: other work on the machine only ever adds
+  // to a round.
+  const auto floor_rounds = bench::shared_memory_floor_rounds(20000, 50);
+  const double floor_ns = floor_rounds.empty() ? 0 : *std::min_element(floor_rounds.begin(), floor_rounds.end());
   std::printf("shared-memory floor: %.0f ns per round trip\n", floor_ns);
 
   char dir_template[] = "/tmp/upgrade_bench.XXXXXX";
