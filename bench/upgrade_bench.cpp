@@ -68,10 +68,9 @@ bool wait_ready(int fd, int timeout_ms) {
 int main(int argc, char** argv) {
   const bool device_front = argc > 1 && std::strcmp(argv[1], "--device") == 0;
 
-  // The best of many short rounds: other work on the machine only ever adds
-  // to a round.
-  const auto floor_rounds = bench::shared_memory_floor_rounds(20000, 50);
-  const double floor_ns = floor_rounds.empty() ? 0 : *std::min_element(floor_rounds.begin(), floor_rounds.end());
+  // The median of many short rounds, the same figure the other benchmarks
+  // compare against.
+  const double floor_ns = bench::median(bench::shared_memory_floor_rounds(20000, 50));
   std::printf("shared-memory floor: %.0f ns per round trip\n", floor_ns);
 
   char dir_template[] = "/tmp/upgrade_bench.XXXXXX";
