@@ -7,6 +7,7 @@
 // with the process, so a crashed simulator never blocks the next one), and
 // replaces whatever objects a crashed simulator left behind.
 #include "orvixsim/simulator_front.h"
+#include "orvixsim/stop_signal.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -49,22 +50,6 @@ constexpr int kIdleSliceMs = 100;
 // to wake a sleeping simulator. Short enough that an idle simulator is
 // asleep within a fraction of a millisecond.
 constexpr auto kFollowUpSpin = std::chrono::microseconds(300);
-
-std::atomic<bool> g_stop{false};
-
-// Turns SIGINT and SIGTERM into g_stop, on a thread of their own.
-void start_signal_watch() {
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  std::thread([signals] {
-    int signo = 0;
-    sigwait(&signals, &signo);
-    g_stop.store(true);
-  }).detach();
-}
 
 // The exclusive claim on the simulator's names in this namespace.
 class OwnerLock {
@@ -203,7 +188,7 @@ platform::WaitResult next_trigger(platform::NamedEvent& trigger, bool recently_b
 }  // namespace
 
 int run_simulator_front(board::Board& board) {
-  start_signal_watch();
+  watch_stop_signals();
 
   std::string error;
   OwnerLock lock;
@@ -228,7 +213,7 @@ int run_simulator_front(board::Board& board) {
   sim::Progress* progress = sim::progress_of(objects.map->data());
   bool recently_busy = false;
   int idle_slices = 0;
-  while (!g_stop.load()) {
+  while (!stop_requested().load()) {
     const platform::WaitResult result = next_trigger(*objects.host_to_device_trigger, recently_busy);
     if (result == platform::WaitResult::failed) {
       std::fprintf(stderr, "orvixsim: waiting for a message failed\n");

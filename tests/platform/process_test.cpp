@@ -20,6 +20,7 @@
 #include "platform/object_names.h"
 #include "platform/process.h"
 #include "support/temp_dir.h"
+#include "support/scoped_env.h"
 
 namespace {
 
@@ -32,32 +33,7 @@ std::string read_file(const std::string& path) {
   return text.str();
 }
 
-// Sets an environment variable for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    if (value == nullptr) {
-      unsetenv(name);
-    } else {
-      setenv(name, value, 1);
-    }
-  }
-  ~ScopedEnv() {
-    if (had_) {
-      setenv(name_, old_.c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  bool had_ = false;
-  std::string old_;
-};
+using kxtest::ScopedEnv;
 
 TEST(Process, IdsAreThoseOfTheSystemAndDifferPerThreadAndAfterFork) {
   EXPECT_EQ(platform::process_id(), static_cast<std::uint32_t>(getpid()));

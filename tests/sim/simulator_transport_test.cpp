@@ -25,6 +25,7 @@
 #include "platform/object_names.h"
 #include "platform/process.h"
 #include "platform/shared_section.h"
+#include "support/scoped_env.h"
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
 #include "sys/device.h"
@@ -40,34 +41,7 @@ namespace sim = kx::simulator;
 namespace wire = kx::wire;
 using namespace std::chrono_literals;
 
-// Sets an environment variable for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (had_) {
-      setenv(name_.c_str(), old_.c_str(), 1);
-    } else {
-      unsetenv(name_.c_str());
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string name_;
-  std::string old_;
-  bool had_ = false;
-};
+using kxtest::ScopedEnv;
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path);
