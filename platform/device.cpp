@@ -291,8 +291,18 @@ bool device_overlapped_result(Device* device, Overlapped* ov, std::uint32_t* byt
 
 bool device_cancel(Device* device) {
   if (!valid(device)) return fail(kErrorInvalidHandle);
+  // Only requests still in the server's hands are cancelled: a cancel bit
+  // left for a slot that is already done would outlive this open and abort
+  // the request that the next open puts into the same slot.
   const std::uint64_t owned = device->owned.load(std::memory_order_relaxed);
-  if (owned != 0) detail::cancel_slots(device->header, owned);
+  std::uint64_t in_flight = 0;
+  for (std::uint64_t bits = owned; bits != 0; bits &= bits - 1) {
+    const auto index = static_cast<std::int32_t>(__builtin_ctzll(bits));
+    const std::uint32_t state =
+        device->header->slots[index].state.load(std::memory_order_acquire) & detail::kSlotStateMask;
+    if (state == detail::kSlotSubmitted || state == detail::kSlotPending) in_flight |= bit_of(index);
+  }
+  if (in_flight != 0) detail::cancel_slots(device->header, in_flight);
   return true;
 }
 
@@ -310,6 +320,13 @@ void device_close(Device* device) {
     const std::uint32_t state = slot.state.load(std::memory_order_acquire) & detail::kSlotStateMask;
     if (state == detail::kSlotClaimed) continue;  // another thread of ours is filling it
     if (wait_slot(header, &slot, kDeviceCloseLimitMs, is_done) == SlotWait::reached) release_slot(device, i);
+  }
+  // A cancel that raced with its request's answer may still wait for the
+  // server; the endpoint is handed on only once the server took it.
+  const std::uint64_t deadline = detail::deadline_after(kDeviceCloseLimitMs);
+  while ((header->cancels.load(std::memory_order_acquire) & owned) != 0 && detail::remaining_ms(deadline, false) > 0 &&
+         server_alive(header)) {
+    sleep_ms(1);
   }
   device->idle_slot.store(-1, std::memory_order_relaxed);
   std::uint64_t mine = detail::make_owner(device->session, device->pid);

@@ -307,6 +307,28 @@ TEST_F(DeviceChannel, PendingRequestEndsAbortedWhenCancelled) {
   platform::device_close(device);
 }
 
+// A board keeps each open's first request pending; a client cancels, then
+// closes, and the next open starts the same way. A cancel left over from the
+// old open must never abort the new open's request in the same slot.
+TEST_F(DeviceChannel, CancelThenCloseNeverAbortsTheNextOpensRequest) {
+  ServerThread server(endpoint());
+  for (int round = 0; round < 300; ++round) {
+    Device* device = open_device();
+    ASSERT_NE(device, nullptr) << "round " << round;
+    Overlapped ov;
+    Record record = make_record(1);
+    ASSERT_FALSE(platform::device_io_control(device, kGoPending, record.data(), sizeof record, sizeof record, nullptr,
+                                             &ov))
+        << "round " << round;
+    ASSERT_EQ(platform::last_error(), platform::kErrorIoPending) << "round " << round;
+    Record echo = make_record(1);
+    ASSERT_TRUE(platform::device_io_control(device, kEcho, echo.data(), sizeof echo, sizeof echo, nullptr, nullptr))
+        << "round " << round;
+    EXPECT_TRUE(platform::device_cancel(device));
+    platform::device_close(device);
+  }
+}
+
 TEST_F(DeviceChannel, PendingRequestCompletedLaterDeliversItsFinalReply) {
   ServerThread server(endpoint());
   Device* device = open_device();
