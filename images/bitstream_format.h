@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "images/image_specs.h"
+#include "images/image_table.h"
 
 namespace orvix::images {
 

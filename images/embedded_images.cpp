@@ -1,5 +1,5 @@
 #include "images/flash_image.h"
-#include "images/image_specs.h"
+#include "images/image_table.h"
 
 // Byte ranges that embedded_images.S places around each .bit file.
 extern "C" {

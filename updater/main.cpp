@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "dedoda.h"
-#include "images/image_specs.h"
+#include "images/image_table.h"
 #include "updater/console.h"
 #include "updater/package.h"
 #include "updater/upgrade.h"

@@ -2,7 +2,7 @@
 // library version it was built with, and the image set it carries.
 #pragma once
 
-#include "images/image_specs.h"
+#include "images/image_table.h"
 
 namespace orvixup {
 

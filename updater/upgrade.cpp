@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "images/flash_image.h"
-#include "images/image_specs.h"
+#include "images/image_table.h"
 #include "updater/console.h"
 #include "updater/flash_program.h"
 #include "updater/flash_report.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "images/flash_image.h"
-#include "images/image_specs.h"
+#include "images/image_table.h"
 #include "updater/flash_program.h"
 #include "wire/kx_wire.h"
 

@@ -8,7 +8,7 @@
 
 #include "images/bitstream_format.h"
 #include "images/flash_image.h"
-#include "images/image_specs.h"
+#include "images/image_table.h"
 
 namespace {
 

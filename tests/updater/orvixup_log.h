@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "images/flash_image.h"
-#include "images/image_specs.h"
+#include "images/image_table.h"
 #include "support/sim_process.h"
 
 namespace orvixup_log {
