@@ -19,29 +19,16 @@
 #include "dedoda.h"
 #include "platform/device.h"
 #include "wire/kx_wire.h"
+#include "query_rounds.h"
 #include "shared_memory_floor.h"
 #include "support/sim_process.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::ns_per;
 
-double ns_per(Clock::duration elapsed, long count) {
-  return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) /
-         static_cast<double>(count);
-}
-
-double query_round(kx_handle* kx, long requests) {
-  int value = 0;
-  const auto start = Clock::now();
-  for (long i = 0; i < requests; ++i) {
-    if (kx_query(kx, KX_QUERY_DEVTYPE, 0, &value) != KX_OK || value != KX_DEVTYPE_ORVIX) {
-      std::fprintf(stderr, "query_roundtrip: query failed\n");
-      std::exit(1);
-    }
-  }
-  return ns_per(Clock::now() - start, requests);
-}
+double query_round(kx_handle* kx, long requests) { return bench::query_round(kx, requests, "query_roundtrip"); }
 
 double raw_round(platform::Device* device, long requests) {
   kx::wire::morvantex_query query{};

@@ -31,30 +31,17 @@
 #include <vector>
 
 #include "dedoda.h"
+#include "query_rounds.h"
 #include "shared_memory_floor.h"
 #include "support/sim_process.h"
 #include "wire/kx_wire.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::ns_per;
 
-double ns_per(Clock::duration elapsed, long count) {
-  return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) /
-         static_cast<double>(count);
-}
-
-double query_round(kx_handle* kx, long requests) {
-  int value = 0;
-  const auto start = Clock::now();
-  for (long i = 0; i < requests; ++i) {
-    if (kx_query(kx, KX_QUERY_DEVTYPE, 0, &value) != KX_OK || value != KX_DEVTYPE_ORVIX) {
-      std::fprintf(stderr, "simulator_roundtrip: query failed\n");
-      std::exit(1);
-    }
-  }
-  return ns_per(Clock::now() - start, requests);
-}
+double query_round(kx_handle* kx, long requests) { return bench::query_round(kx, requests, "simulator_roundtrip"); }
 
 // Reads region 1 back one word per request, as the updater's verification.
 // `first_word` lets short rounds start anywhere in the region.
