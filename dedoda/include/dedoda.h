@@ -11,7 +11,17 @@
 
 #include <stdint.h>
 
+/* Exported from the library; on Windows imported from dedoda.dll unless the
+ * caller links the library's objects statically (DEDODA_STATIC). */
+#if defined(_WIN32)
 #if defined(DEDODA_BUILDING_LIBRARY)
+#define KX_API __declspec(dllexport)
+#elif defined(DEDODA_STATIC)
+#define KX_API
+#else
+#define KX_API __declspec(dllimport)
+#endif
+#elif defined(DEDODA_BUILDING_LIBRARY)
 #define KX_API __attribute__((visibility("default")))
 #else
 #define KX_API
