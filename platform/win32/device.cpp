@@ -15,6 +15,7 @@
 #include <new>
 
 #include "platform/last_error.h"
+#include "platform/win32/native.h"
 
 namespace platform {
 
@@ -129,7 +130,10 @@ Device* device_open(const char* path) {
   }
   HANDLE handle = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED,
                               nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return nullptr;  // the system's error stays
+  if (handle == INVALID_HANDLE_VALUE) {
+    win32::keep_system_error();
+    return nullptr;
+  }
   auto* device = new (std::nothrow) Device;
   if (device == nullptr) {
     CloseHandle(handle);

@@ -16,9 +16,10 @@ std::unique_ptr<InstanceLock> InstanceLock::acquire(std::string_view name, bool&
   HANDLE claim =
       CreateMutexA(static_cast<SECURITY_ATTRIBUTES*>(win32::owner_only_attributes()), FALSE, native.c_str());
   if (claim == nullptr) {
+    const DWORD why = GetLastError();
     // A name held by another user's object cannot be opened: taken as well.
-    held_elsewhere = GetLastError() == ERROR_ACCESS_DENIED;
-    if (!held_elsewhere) error = "cannot create " + native + " (Windows error " + std::to_string(GetLastError()) + ")";
+    held_elsewhere = why == ERROR_ACCESS_DENIED;
+    if (!held_elsewhere) error = "cannot create " + native + " (Windows error " + std::to_string(why) + ")";
     return nullptr;
   }
   if (GetLastError() == ERROR_ALREADY_EXISTS) {

@@ -68,7 +68,10 @@ std::unique_ptr<NamedEvent> NamedEvent::create(std::string_view name, bool manua
   if (state->block.view == nullptr) return nullptr;
   state->wake = CreateEventA(static_cast<SECURITY_ATTRIBUTES*>(win32::owner_only_attributes()), FALSE, FALSE,
                              wake_name(name).c_str());
-  if (state->wake == nullptr) return nullptr;
+  if (state->wake == nullptr) {
+    win32::keep_system_error();
+    return nullptr;
+  }
   // A section that a client of a crashed creator kept alive is set up anew.
   auto* shared = static_cast<SharedEventWord*>(state->block.view);
   shared->magic.store(0, std::memory_order_relaxed);
@@ -92,7 +95,10 @@ std::unique_ptr<NamedEvent> NamedEvent::open(std::string_view name) {
     return nullptr;
   }
   state->wake = OpenEventA(EVENT_MODIFY_STATE | SYNCHRONIZE, FALSE, wake_name(name).c_str());
-  if (state->wake == nullptr) return nullptr;
+  if (state->wake == nullptr) {
+    win32::keep_system_error();
+    return nullptr;
+  }
   state->shared = shared;
   return std::unique_ptr<NamedEvent>(new NamedEvent(state.release(), wake_name(name), false, 0));
 }
@@ -138,7 +144,10 @@ WaitResult NamedEvent::wait(int timeout_ms) {
     }
     const DWORD woke = WaitForSingleObject(state_->wake, left < 0 ? INFINITE : static_cast<DWORD>(left));
     const std::uint32_t others = shared->sleepers.fetch_sub(1, std::memory_order_seq_cst) - 1;
-    if (woke == WAIT_FAILED) return WaitResult::failed;
+    if (woke == WAIT_FAILED) {
+      win32::keep_system_error();
+      return WaitResult::failed;
+    }
     if (take(shared)) {
       // Every sleeper must see a manual-reset event set: pass it on.
       if (shared->manual_reset != 0 && others != 0) SetEvent(state_->wake);

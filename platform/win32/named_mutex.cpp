@@ -108,7 +108,10 @@ std::unique_ptr<NamedMutex> NamedMutex::create(std::string_view name, bool initi
   if (state->block.view == nullptr) return nullptr;
   state->wake = CreateEventA(static_cast<SECURITY_ATTRIBUTES*>(win32::owner_only_attributes()), FALSE, FALSE,
                              wake_name(name).c_str());
-  if (state->wake == nullptr) return nullptr;
+  if (state->wake == nullptr) {
+    win32::keep_system_error();
+    return nullptr;
+  }
   auto* shared = static_cast<SharedMutexWord*>(state->block.view);
   shared->magic.store(0, std::memory_order_relaxed);
   shared->owner.store(0, std::memory_order_relaxed);
@@ -132,7 +135,10 @@ std::unique_ptr<NamedMutex> NamedMutex::open(std::string_view name) {
     return nullptr;
   }
   state->wake = OpenEventA(EVENT_MODIFY_STATE | SYNCHRONIZE, FALSE, wake_name(name).c_str());
-  if (state->wake == nullptr) return nullptr;
+  if (state->wake == nullptr) {
+    win32::keep_system_error();
+    return nullptr;
+  }
   state->shared = shared;
   return std::unique_ptr<NamedMutex>(new NamedMutex(state.release(), wake_name(name), false, 0));
 }
@@ -148,7 +154,10 @@ WaitResult NamedMutex::wait(int timeout_ms) {
   }
   // Before the word can name us, our holder mutex must exist: a waiter that
   // found none would take us for ended.
-  if (!hold_own_holder_mutex()) return WaitResult::failed;
+  if (!hold_own_holder_mutex()) {
+    win32::keep_system_error();
+    return WaitResult::failed;
+  }
   auto try_take = [&] {
     std::uint64_t expected = 0;
     if (shared->owner.load(std::memory_order_relaxed) != 0 ||
@@ -182,7 +191,10 @@ WaitResult NamedMutex::wait(int timeout_ms) {
     const int slice = left < 0 || left > kHolderCheckSliceMs ? kHolderCheckSliceMs : left;
     const DWORD woke = left == 0 ? WAIT_TIMEOUT : WaitForSingleObject(state_->wake, static_cast<DWORD>(slice));
     shared->sleepers.fetch_sub(1, std::memory_order_seq_cst);
-    if (woke == WAIT_FAILED) return WaitResult::failed;
+    if (woke == WAIT_FAILED) {
+      win32::keep_system_error();
+      return WaitResult::failed;
+    }
     if (try_take()) return WaitResult::signaled;
     if (take_abandoned()) return WaitResult::abandoned;
     if (left == 0) return WaitResult::timeout;

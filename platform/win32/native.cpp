@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/last_error.h"
 #include "platform/object_names.h"
 
 namespace platform::win32 {
@@ -55,6 +56,8 @@ std::size_t view_size(void* view) {
 
 }  // namespace
 
+void keep_system_error() { set_last_error(GetLastError()); }
+
 void* owner_only_attributes() {
   static OwnerOnly* const owner_only = build_owner_only();
   return owner_only->ready ? &owner_only->attributes : nullptr;
@@ -73,19 +76,21 @@ SharedBlock create_block(const std::string& name, std::size_t size, bool* existe
   HANDLE handle = CreateFileMappingA(INVALID_HANDLE_VALUE, static_cast<SECURITY_ATTRIBUTES*>(owner_only_attributes()),
                                      PAGE_READWRITE, static_cast<DWORD>(wide >> 32), static_cast<DWORD>(wide),
                                      name.c_str());
-  if (handle == nullptr) return {};
+  if (handle == nullptr) {
+    keep_system_error();
+    return {};
+  }
   *existed = GetLastError() == ERROR_ALREADY_EXISTS;
   void* view = MapViewOfFile(handle, FILE_MAP_WRITE, 0, 0, 0);
   if (view == nullptr) {
-    const DWORD error = GetLastError();
+    keep_system_error();
     CloseHandle(handle);
-    SetLastError(error);
     return {};
   }
   SharedBlock block{handle, view, view_size(view)};
   if (block.size < size) {
     close_block(block);
-    SetLastError(ERROR_INVALID_HANDLE);
+    set_last_error(ERROR_INVALID_HANDLE);
     return {};
   }
   return block;
@@ -93,12 +98,14 @@ SharedBlock create_block(const std::string& name, std::size_t size, bool* existe
 
 SharedBlock open_block(const std::string& name) {
   HANDLE handle = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name.c_str());
-  if (handle == nullptr) return {};
+  if (handle == nullptr) {
+    keep_system_error();
+    return {};
+  }
   void* view = MapViewOfFile(handle, FILE_MAP_WRITE, 0, 0, 0);
   if (view == nullptr) {
-    const DWORD error = GetLastError();
+    keep_system_error();
     CloseHandle(handle);
-    SetLastError(error);
     return {};
   }
   return SharedBlock{handle, view, view_size(view)};

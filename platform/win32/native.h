@@ -16,6 +16,10 @@ namespace platform::win32 {
 // of the session). Built once per process; never blocks.
 void* owner_only_attributes();
 
+// Copies the calling thread's system error into last_error(); call it
+// right where a system call failed. Never blocks.
+void keep_system_error();
+
 // Name of the system object behind the named object `name`: namespaced(name)
 // with '\' replaced by '_' (the system reserves it for its own prefixes).
 std::string object_name(std::string_view name);
