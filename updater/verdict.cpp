@@ -30,6 +30,13 @@ const char* verdict_name(VerdictKind kind) {
   return "unknown";
 }
 
+bool region_holds_image(const FlashContents& contents, const ImageSet& set, int k) {
+  const VersionFields package =
+      from_driver_word(static_cast<std::uint32_t>(orvix::images::kPackageVersionWord));
+  const FlashModule* module = region_module(contents, kRegionPlan[k].region);
+  return module != nullptr && module->comment == set.labels[k] && module->version == package;
+}
+
 Verdict judge_board(const BoardFacts& facts, const ImageSet& set, const FlashContents& contents) {
   Verdict verdict;
   // The upgrade's order: driver, variant, chip pair, images, then the rules
@@ -41,14 +48,8 @@ Verdict judge_board(const BoardFacts& facts, const ImageSet& set, const FlashCon
   if (!verdict.refusal) verdict.refusal = contents.refusal;
   if (verdict.refusal) return verdict;
 
-  const VersionFields package =
-      from_driver_word(static_cast<std::uint32_t>(orvix::images::kPackageVersionWord));
-  for (int k = 0; k < orvix::images::kImageCount; ++k) {
-    const int region = kRegionPlan[k].region;
-    const FlashModule* module = region_module(contents, region);
-    if (module == nullptr || module->comment != set.labels[k] || !(module->version == package))
-      verdict.regions.push_back(region);
-  }
+  for (int k = 0; k < orvix::images::kImageCount; ++k)
+    if (!region_holds_image(contents, set, k)) verdict.regions.push_back(kRegionPlan[k].region);
   verdict.kind = verdict.regions.empty() ? VerdictKind::up_to_date : VerdictKind::upgrade_available;
   return verdict;
 }

@@ -30,9 +30,14 @@ struct Verdict {
   std::vector<int> regions;        // planned regions whose contents differ from the image set
 };
 
-// A planned region holds the image set when the driver reports its module
-// ("pciflash<region>") with the package version and the label that the
-// upgrade writes. `contents` must come from a complete walk.
+// True when planned region `k` (a row of kRegionPlan) holds its image: the
+// driver reports its module ("pciflash<region>") with the package version
+// and the label that the upgrade writes.
+bool region_holds_image(const FlashContents& contents, const ImageSet& set, int k);
+
+// The upgrade's checks in the upgrade's order, then every planned region
+// compared with the image set (region_holds_image). Each refusal is the one
+// orvixup would print. `contents` must come from a complete walk.
 Verdict judge_board(const BoardFacts& facts, const ImageSet& set, const FlashContents& contents);
 
 }  // namespace orvixup
