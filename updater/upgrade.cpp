@@ -9,6 +9,7 @@
 #include "updater/flash_report.h"
 #include "updater/image_set.h"
 #include "updater/package.h"
+#include "updater/upgrade_progress.h"
 
 namespace orvixup {
 namespace {
@@ -85,11 +86,12 @@ UpgradeResult upgrade_board(kx_handle* kx, bool verify) {
     return outcome;
   }
 
+  UpgradeProgress progress(img::kImageCount, verify);
   for (int k = 0; k < img::kImageCount; ++k) {
     const RegionPlan& plan = kRegionPlan[k];
     int result = program_flash_region(kx, plan.region, set.table[plan.entry],
                                       static_cast<std::uint32_t>(img::kPackageVersionWord),
-                                      set.labels[k], verify);
+                                      set.labels[k], verify, {}, &progress);
     if (result != KX_OK) outcome.region_failed = true;
   }
 
