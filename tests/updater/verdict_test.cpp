@@ -105,4 +105,20 @@ TEST(JudgeBoard, TheFirstCheckInTheUpgradesOrderRefuses) {
   }
 }
 
+TEST(JudgeBoard, AnUnconvertedImageAmongTheFirstFourIsRefused) {
+  // Data that was never converted begins with FF FF FF FF instead of the
+  // bitstream file's header; entry 4 is not looked at.
+  static const std::uint8_t unconverted[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xAA, 0x99, 0x55, 0x66};
+  const orvixup::BoardFacts facts{0x20901, 0x10055, 33554432, 0};
+  orvixup::ImageSet set = image_set();
+  set.table[4] = {unconverted, "4.11", 8};
+  EXPECT_EQ(orvixup::judge_board(facts, set, upgraded()).kind, VerdictKind::up_to_date);
+  set.table[2] = {unconverted, "1.0", 8};
+  const orvixup::Verdict verdict = orvixup::judge_board(facts, set, upgraded());
+  EXPECT_EQ(verdict.kind, VerdictKind::refused);
+  ASSERT_TRUE(verdict.refusal);
+  EXPECT_EQ(verdict.refusal->check, Check::images);
+  EXPECT_EQ(verdict.refusal->text, "table 2 is not binary, please check convert script\n");
+}
+
 }  // namespace
