@@ -41,6 +41,7 @@ command -v cmake >/dev/null || need+=(cmake)
 command -v ninja >/dev/null || need+=(ninja-build)
 command -v g++ >/dev/null || need+=(g++)
 [ -d /usr/src/googletest/googletest ] || need+=(googletest)
+[ -e /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
 for arch in "${arches[@]}"; do
   case "$arch" in
     x86_64)
@@ -93,11 +94,11 @@ for arch in "${arches[@]}"; do
   wine_env "$arch"
   cmake -S . -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-$arch.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DDEDODA_BUILD_BENCH=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEDODA_BUILD_BENCH=OFF \
     -DORVIX_IMAGE_GENERATOR="$root/$host_tools/orvix_image_gen" \
     -DCMAKE_INSTALL_PREFIX="$root/$build/install"
   cmake --build "$build" -j "$jobs"
-  cmake --install "$build" >/dev/null
+  cmake --install "$build" --strip >/dev/null
   if [ "$make_zip" = 1 ]; then (cd "$build" && cpack -G ZIP >/dev/null); fi
   if [ "$run_tests" = 1 ]; then
     trap wine_stop EXIT

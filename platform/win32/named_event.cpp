@@ -18,9 +18,9 @@
 
 #include <atomic>
 
-#include "platform/futex.h"
 #include "platform/last_error.h"
 #include "platform/object_names.h"
+#include "platform/wait_policy.h"
 #include "platform/win32/native.h"
 
 namespace platform {
@@ -108,10 +108,7 @@ NamedEvent::~NamedEvent() { delete state_; }
 void NamedEvent::set() {
   SharedEventWord* shared = state_->shared;
   if (shared->word.load(std::memory_order_relaxed) == 1) return;
-  const int processor = detail::current_processor();
-  if (shared->setter_processor.load(std::memory_order_relaxed) != processor) {
-    shared->setter_processor.store(processor, std::memory_order_relaxed);
-  }
+  detail::note_processor(&shared->setter_processor);
   shared->word.store(1, std::memory_order_seq_cst);
   if (shared->sleepers.load(std::memory_order_seq_cst) != 0) SetEvent(state_->wake);
 }

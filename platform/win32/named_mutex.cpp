@@ -21,9 +21,9 @@
 #include <atomic>
 #include <cstdio>
 
-#include "platform/futex.h"
 #include "platform/last_error.h"
 #include "platform/object_names.h"
+#include "platform/wait_policy.h"
 #include "platform/win32/native.h"
 
 namespace platform {

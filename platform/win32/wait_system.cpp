@@ -1,15 +1,13 @@
-// The system bits of the waits (see platform/futex.h) on Win32.
+// The system backend of wait_policy.h on Win32.
 //
 // Words of one process sleep with WaitOnAddress, looked up at run time so
 // that the library still loads on systems without it (a short sleep stands
 // in there; every caller re-checks its condition after a wake). Words shared
 // between processes are never slept on through these calls here: the named
 // objects of this folder sleep on system events of their own.
-#include "platform/futex.h"
+#include "platform/wait_policy.h"
 
 #include <windows.h>
-
-#include <climits>
 
 namespace platform::detail {
 namespace {
@@ -53,7 +51,7 @@ std::uint64_t counter_frequency() {
 
 }  // namespace
 
-void futex_wait(std::atomic<std::uint32_t>* word, std::uint32_t expected, int timeout_ms, bool shared) {
+void sleep_on_word(std::atomic<std::uint32_t>* word, std::uint32_t expected, int timeout_ms, bool shared) {
   const AddressWaits& waits = address_waits();
   if (shared || waits.wait == nullptr) {
     if (word->load(std::memory_order_acquire) == expected) Sleep(timeout_ms == 0 ? 0 : 1);
@@ -63,7 +61,7 @@ void futex_wait(std::atomic<std::uint32_t>* word, std::uint32_t expected, int ti
              timeout_ms < 0 ? INFINITE : static_cast<DWORD>(timeout_ms));
 }
 
-void futex_wake(std::atomic<std::uint32_t>* word, int count, bool shared) {
+void wake_word(std::atomic<std::uint32_t>* word, int count, bool shared) {
   const AddressWaits& waits = address_waits();
   if (shared || waits.wait == nullptr) return;
   if (count == 1) {
@@ -83,20 +81,6 @@ std::uint64_t now_ns() {
   const auto ticks = static_cast<std::uint64_t>(count.QuadPart);
   const std::uint64_t frequency = counter_frequency();
   return ticks / frequency * 1000000000ULL + ticks % frequency * 1000000000ULL / frequency;
-}
-
-int remaining_ms(std::uint64_t deadline_ns, bool forever) {
-  if (forever) return -1;
-  const std::uint64_t now = now_ns();
-  if (now >= deadline_ns) return 0;
-  // Round up so a sleep does not end just before the deadline and spin.
-  const std::uint64_t left = (deadline_ns - now + 999999ULL) / 1000000ULL;
-  return left > static_cast<std::uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(left);
-}
-
-std::uint64_t deadline_after(int timeout_ms) {
-  if (timeout_ms < 0) return UINT64_MAX;
-  return now_ns() + static_cast<std::uint64_t>(timeout_ms) * 1000000ULL;
 }
 
 }  // namespace platform::detail
