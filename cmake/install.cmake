@@ -21,3 +21,12 @@ install(FILES ${PROJECT_BINARY_DIR}/dedodaConfig.cmake ${PROJECT_BINARY_DIR}/ded
 
 configure_file(${PROJECT_SOURCE_DIR}/cmake/dedoda.pc.in ${PROJECT_BINARY_DIR}/dedoda.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/dedoda.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# The install tree as a zip file (cpack -G ZIP): what the Windows edition's
+# users copy to their PC.
+set(CPACK_PACKAGE_NAME dedoda)
+set(CPACK_PACKAGE_VENDOR "Orvix")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "orvixup, orvixsim and the dedoda client library")
+set(CPACK_GENERATOR ZIP)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

@@ -98,6 +98,7 @@ for arch in "${arches[@]}"; do
     -DORVIX_IMAGE_GENERATOR="$root/$host_tools/orvix_image_gen" \
     -DCMAKE_INSTALL_PREFIX="$root/$build/install"
   cmake --build "$build" -j "$jobs"
+  rm -rf "$build/install"
   cmake --install "$build" --strip >/dev/null
   if [ "$make_zip" = 1 ]; then (cd "$build" && cpack -G ZIP >/dev/null); fi
   if [ "$run_tests" = 1 ]; then

@@ -35,9 +35,7 @@ struct SharedEventWord {
   std::atomic<std::int32_t> setter_processor;   // where the event was last set, -1 unknown
 };
 
-// The system event carries the object's name; the word's section a suffix.
-std::string state_name(std::string_view name) { return shared_object_path("event-state", name); }
-std::string wake_name(std::string_view name) { return shared_object_path("event", name); }
+constexpr const char* kKind = "event";
 
 bool take(SharedEventWord* shared) {
   if (shared->manual_reset != 0) return shared->word.load(std::memory_order_acquire) == 1;
@@ -48,14 +46,11 @@ bool take(SharedEventWord* shared) {
 }  // namespace
 
 struct NamedEventState {
-  win32::SharedBlock block;
+  win32::WordObject object;
   SharedEventWord* shared = nullptr;
-  HANDLE wake = nullptr;
+  HANDLE wake = nullptr;  // object.wake
 
-  ~NamedEventState() {
-    if (wake != nullptr) CloseHandle(wake);
-    win32::close_block(block);
-  }
+  ~NamedEventState() { win32::close_word_object(object); }
 };
 
 NamedEvent::NamedEvent(NamedEventState* state, std::string path, bool owner, std::uint64_t inode)
@@ -63,17 +58,10 @@ NamedEvent::NamedEvent(NamedEventState* state, std::string path, bool owner, std
 
 std::unique_ptr<NamedEvent> NamedEvent::create(std::string_view name, bool manual_reset, bool initially_set) {
   auto state = std::make_unique<NamedEventState>();
-  bool existed = false;
-  state->block = win32::create_block(state_name(name), sizeof(SharedEventWord), &existed);
-  if (state->block.view == nullptr) return nullptr;
-  state->wake = CreateEventA(static_cast<SECURITY_ATTRIBUTES*>(win32::owner_only_attributes()), FALSE, FALSE,
-                             wake_name(name).c_str());
-  if (state->wake == nullptr) {
-    win32::keep_system_error();
-    return nullptr;
-  }
+  if (!win32::create_word_object(kKind, name, sizeof(SharedEventWord), state->object)) return nullptr;
+  state->wake = state->object.wake;
   // A section that a client of a crashed creator kept alive is set up anew.
-  auto* shared = static_cast<SharedEventWord*>(state->block.view);
+  auto* shared = static_cast<SharedEventWord*>(state->object.block.view);
   shared->magic.store(0, std::memory_order_relaxed);
   shared->manual_reset = manual_reset ? 1 : 0;
   shared->word.store(initially_set ? 1 : 0, std::memory_order_relaxed);
@@ -81,26 +69,15 @@ std::unique_ptr<NamedEvent> NamedEvent::create(std::string_view name, bool manua
   shared->setter_processor.store(-1, std::memory_order_relaxed);
   shared->magic.store(SharedEventWord::kMagic, std::memory_order_release);
   state->shared = shared;
-  return std::unique_ptr<NamedEvent>(new NamedEvent(state.release(), wake_name(name), true, 0));
+  return std::unique_ptr<NamedEvent>(new NamedEvent(state.release(), shared_object_path(kKind, name), true, 0));
 }
 
 std::unique_ptr<NamedEvent> NamedEvent::open(std::string_view name) {
   auto state = std::make_unique<NamedEventState>();
-  state->block = win32::open_block(state_name(name));
-  if (state->block.view == nullptr) return nullptr;
-  auto* shared = static_cast<SharedEventWord*>(state->block.view);
-  if (state->block.size < sizeof(SharedEventWord) ||
-      shared->magic.load(std::memory_order_acquire) != SharedEventWord::kMagic) {
-    set_last_error(kErrorInvalidHandle);
-    return nullptr;
-  }
-  state->wake = OpenEventA(EVENT_MODIFY_STATE | SYNCHRONIZE, FALSE, wake_name(name).c_str());
-  if (state->wake == nullptr) {
-    win32::keep_system_error();
-    return nullptr;
-  }
-  state->shared = shared;
-  return std::unique_ptr<NamedEvent>(new NamedEvent(state.release(), wake_name(name), false, 0));
+  if (!win32::open_word_object(kKind, name, sizeof(SharedEventWord), SharedEventWord::kMagic, state->object)) return nullptr;
+  state->wake = state->object.wake;
+  state->shared = static_cast<SharedEventWord*>(state->object.block.view);
+  return std::unique_ptr<NamedEvent>(new NamedEvent(state.release(), shared_object_path(kKind, name), false, 0));
 }
 
 NamedEvent::~NamedEvent() { delete state_; }

@@ -41,8 +41,7 @@ static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
 // How often a sleeping waiter looks whether the holder still lives.
 constexpr int kHolderCheckSliceMs = 50;
 
-std::string state_name(std::string_view name) { return shared_object_path("mutex-state", name); }
-std::string wake_name(std::string_view name) { return shared_object_path("mutex", name); }
+constexpr const char* kKind = "mutex";
 
 std::uint64_t owner_word(std::uint32_t pid, std::uint32_t tid) { return static_cast<std::uint64_t>(pid) << 32 | tid; }
 
@@ -88,14 +87,11 @@ bool holder_alive(std::uint64_t owner) {
 }  // namespace
 
 struct NamedMutexState {
-  win32::SharedBlock block;
+  win32::WordObject object;
   SharedMutexWord* shared = nullptr;
-  HANDLE wake = nullptr;
+  HANDLE wake = nullptr;  // object.wake
 
-  ~NamedMutexState() {
-    if (wake != nullptr) CloseHandle(wake);
-    win32::close_block(block);
-  }
+  ~NamedMutexState() { win32::close_word_object(object); }
 };
 
 NamedMutex::NamedMutex(NamedMutexState* state, std::string path, bool owner, std::uint64_t inode)
@@ -103,44 +99,26 @@ NamedMutex::NamedMutex(NamedMutexState* state, std::string path, bool owner, std
 
 std::unique_ptr<NamedMutex> NamedMutex::create(std::string_view name, bool initially_owned) {
   auto state = std::make_unique<NamedMutexState>();
-  bool existed = false;
-  state->block = win32::create_block(state_name(name), sizeof(SharedMutexWord), &existed);
-  if (state->block.view == nullptr) return nullptr;
-  state->wake = CreateEventA(static_cast<SECURITY_ATTRIBUTES*>(win32::owner_only_attributes()), FALSE, FALSE,
-                             wake_name(name).c_str());
-  if (state->wake == nullptr) {
-    win32::keep_system_error();
-    return nullptr;
-  }
-  auto* shared = static_cast<SharedMutexWord*>(state->block.view);
+  if (!win32::create_word_object(kKind, name, sizeof(SharedMutexWord), state->object)) return nullptr;
+  state->wake = state->object.wake;
+  auto* shared = static_cast<SharedMutexWord*>(state->object.block.view);
   shared->magic.store(0, std::memory_order_relaxed);
   shared->owner.store(0, std::memory_order_relaxed);
   shared->depth = 0;
   shared->sleepers.store(0, std::memory_order_relaxed);
   shared->magic.store(SharedMutexWord::kMagic, std::memory_order_release);
   state->shared = shared;
-  auto mutex = std::unique_ptr<NamedMutex>(new NamedMutex(state.release(), wake_name(name), true, 0));
+  auto mutex = std::unique_ptr<NamedMutex>(new NamedMutex(state.release(), shared_object_path(kKind, name), true, 0));
   if (initially_owned) mutex->wait(0);
   return mutex;
 }
 
 std::unique_ptr<NamedMutex> NamedMutex::open(std::string_view name) {
   auto state = std::make_unique<NamedMutexState>();
-  state->block = win32::open_block(state_name(name));
-  if (state->block.view == nullptr) return nullptr;
-  auto* shared = static_cast<SharedMutexWord*>(state->block.view);
-  if (state->block.size < sizeof(SharedMutexWord) ||
-      shared->magic.load(std::memory_order_acquire) != SharedMutexWord::kMagic) {
-    set_last_error(kErrorInvalidHandle);
-    return nullptr;
-  }
-  state->wake = OpenEventA(EVENT_MODIFY_STATE | SYNCHRONIZE, FALSE, wake_name(name).c_str());
-  if (state->wake == nullptr) {
-    win32::keep_system_error();
-    return nullptr;
-  }
-  state->shared = shared;
-  return std::unique_ptr<NamedMutex>(new NamedMutex(state.release(), wake_name(name), false, 0));
+  if (!win32::open_word_object(kKind, name, sizeof(SharedMutexWord), SharedMutexWord::kMagic, state->object)) return nullptr;
+  state->wake = state->object.wake;
+  state->shared = static_cast<SharedMutexWord*>(state->object.block.view);
+  return std::unique_ptr<NamedMutex>(new NamedMutex(state.release(), shared_object_path(kKind, name), false, 0));
 }
 
 NamedMutex::~NamedMutex() { delete state_; }

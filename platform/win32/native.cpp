@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <cstdint>
+
 #include "platform/last_error.h"
 #include "platform/object_names.h"
 
@@ -71,6 +74,17 @@ std::string object_name(std::string_view name) {
   return native;
 }
 
+// Maps the whole section of `handle`; on failure closes the handle.
+static SharedBlock map_whole(HANDLE handle) {
+  void* view = MapViewOfFile(handle, FILE_MAP_WRITE, 0, 0, 0);
+  if (view == nullptr) {
+    keep_system_error();
+    CloseHandle(handle);
+    return {};
+  }
+  return SharedBlock{handle, view, view_size(view)};
+}
+
 SharedBlock create_block(const std::string& name, std::size_t size, bool* existed) {
   const auto wide = static_cast<unsigned long long>(size);
   HANDLE handle = CreateFileMappingA(INVALID_HANDLE_VALUE, static_cast<SECURITY_ATTRIBUTES*>(owner_only_attributes()),
@@ -81,14 +95,8 @@ SharedBlock create_block(const std::string& name, std::size_t size, bool* existe
     return {};
   }
   *existed = GetLastError() == ERROR_ALREADY_EXISTS;
-  void* view = MapViewOfFile(handle, FILE_MAP_WRITE, 0, 0, 0);
-  if (view == nullptr) {
-    keep_system_error();
-    CloseHandle(handle);
-    return {};
-  }
-  SharedBlock block{handle, view, view_size(view)};
-  if (block.size < size) {
+  SharedBlock block = map_whole(handle);
+  if (block.view != nullptr && block.size < size) {
     close_block(block);
     set_last_error(ERROR_INVALID_HANDLE);
     return {};
@@ -102,18 +110,55 @@ SharedBlock open_block(const std::string& name) {
     keep_system_error();
     return {};
   }
-  void* view = MapViewOfFile(handle, FILE_MAP_WRITE, 0, 0, 0);
-  if (view == nullptr) {
-    keep_system_error();
-    CloseHandle(handle);
-    return {};
-  }
-  return SharedBlock{handle, view, view_size(view)};
+  return map_whole(handle);
 }
 
 void close_block(const SharedBlock& block) {
   if (block.view != nullptr) UnmapViewOfFile(block.view);
   if (block.handle != nullptr) CloseHandle(block.handle);
+}
+
+namespace {
+
+std::string state_block_name(std::string_view kind, std::string_view name) {
+  return shared_object_path(std::string(kind) + "-state", name);
+}
+
+}  // namespace
+
+bool create_word_object(std::string_view kind, std::string_view name, std::size_t size, WordObject& into) {
+  bool existed = false;
+  into.block = create_block(state_block_name(kind, name), size, &existed);
+  if (into.block.view == nullptr) return false;
+  into.wake = CreateEventA(static_cast<SECURITY_ATTRIBUTES*>(owner_only_attributes()), FALSE, FALSE,
+                           shared_object_path(kind, name).c_str());
+  if (into.wake == nullptr) {
+    keep_system_error();
+    return false;
+  }
+  return true;
+}
+
+bool open_word_object(std::string_view kind, std::string_view name, std::size_t size, std::uint32_t magic,
+                      WordObject& into) {
+  into.block = open_block(state_block_name(kind, name));
+  if (into.block.view == nullptr) return false;
+  if (into.block.size < size ||
+      static_cast<std::atomic<std::uint32_t>*>(into.block.view)->load(std::memory_order_acquire) != magic) {
+    set_last_error(kErrorInvalidHandle);
+    return false;
+  }
+  into.wake = OpenEventA(EVENT_MODIFY_STATE | SYNCHRONIZE, FALSE, shared_object_path(kind, name).c_str());
+  if (into.wake == nullptr) {
+    keep_system_error();
+    return false;
+  }
+  return true;
+}
+
+void close_word_object(const WordObject& object) {
+  if (object.wake != nullptr) CloseHandle(object.wake);
+  close_block(object.block);
 }
 
 }  // namespace platform::win32

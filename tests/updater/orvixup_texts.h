@@ -123,6 +123,18 @@ inline std::string up_to_question(int number, int serial = 1001) {
   return card(number, "Orvix", serial, true) + kChecksPassed + kBefore + kReportBefore + kConfirm;
 }
 
+// Region 1 when the word at `offset` of the fx100 image (`wanted`) reads
+// back inverted: the mismatch, the failure block and the wait for Enter.
+inline std::string region1_verify_failure(std::uint32_t offset, std::uint32_t wanted) {
+  return programming(kRegions[0]) + format("FAIL> map:1 0x%08x: 0x%x != 0x%x\n", offset, ~wanted, wanted) +
+         "\n\nERROR: Programming of firmware failed. Please retry executing this program\n"
+         "up to 3 times. If this error still occurs, please contact the QMX Service\n"
+         "department about this problem.\n"
+         "Please attach the complete text output of this program.\n\n\n"
+         "program: res=70 'KX_ERROR_FLASH_VERIFY. Verify of the flash after programming failed.', "
+         "press 'Enter' to continue.\n";
+}
+
 inline std::string whole_upgrade(int number, int serial = 1001) {
   return up_to_question(number, serial) + programming_all() + kAfter + kReportAfter;
 }
