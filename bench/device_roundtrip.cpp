@@ -33,7 +33,7 @@
 #include "platform/device.h"
 #include "platform/device_server.h"
 #include "platform/event.h"
-#include "platform/futex.h"
+#include "platform/wait_policy.h"
 #include "platform/last_error.h"
 #include "platform/process.h"
 
@@ -87,7 +87,7 @@ RoundResult time_round(long requests, One one) {
 RoundResult floor_round(FloorChannel* channel, long requests) {
   const std::uint64_t base = channel->ping.value.load();
   active_word(channel)->store(1);
-  platform::detail::futex_wake(active_word(channel), 1, true);
+  platform::detail::wake_word(active_word(channel), 1, true);
   RoundResult result = time_round(requests, [&](long i) {
     const std::uint64_t want = base + static_cast<std::uint64_t>(i) + 1;
     channel->ping.value.store(want, std::memory_order_release);
@@ -102,7 +102,7 @@ void floor_child(FloorChannel* channel) {
   std::uint64_t last = 0;
   while (channel->stop.value.load(std::memory_order_relaxed) == 0) {
     if (active_word(channel)->load(std::memory_order_relaxed) == 0) {
-      platform::detail::futex_wait(active_word(channel), 0, 100, true);
+      platform::detail::sleep_on_word(active_word(channel), 0, 100, true);
       continue;
     }
     const std::uint64_t ping = channel->ping.value.load(std::memory_order_acquire);

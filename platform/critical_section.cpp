@@ -1,6 +1,6 @@
 #include "platform/critical_section.h"
 
-#include "platform/futex.h"
+#include "platform/wait_policy.h"
 #include "platform/process.h"
 
 namespace platform {
@@ -17,7 +17,7 @@ void CriticalSection::lock_word() {
   });
   if (got) return;
   while (word_.exchange(2, std::memory_order_acquire) != 0) {
-    detail::futex_wait(&word_, 2, -1, false);
+    detail::sleep_on_word(&word_, 2, -1, false);
   }
 }
 
@@ -49,7 +49,7 @@ void CriticalSection::leave() {
   if (owner_.load(std::memory_order_relaxed) != thread_id()) return;
   if (--depth_ > 0) return;
   owner_.store(0, std::memory_order_relaxed);
-  if (word_.exchange(0, std::memory_order_release) == 2) detail::futex_wake(&word_, 1, false);
+  if (word_.exchange(0, std::memory_order_release) == 2) detail::wake_word(&word_, 1, false);
 }
 
 bool CriticalSection::owned_by_caller() const { return owner_.load(std::memory_order_relaxed) == thread_id(); }

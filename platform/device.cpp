@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/device_channel.h"
-#include "platform/futex.h"
+#include "platform/wait_policy.h"
 #include "platform/last_error.h"
 #include "platform/object_names.h"
 #include "platform/process.h"
@@ -70,7 +70,7 @@ SlotWait wait_slot(EndpointHeader* header, ChannelSlot* slot, int limit_ms, Reac
     }
     const int left = detail::remaining_ms(deadline, false);
     if (left == 0) return SlotWait::timeout;
-    detail::futex_wait(&slot->state, seen | detail::kSlotWaiterBit, left < kLivenessSliceMs ? left : kLivenessSliceMs,
+    detail::sleep_on_word(&slot->state, seen | detail::kSlotWaiterBit, left < kLivenessSliceMs ? left : kLivenessSliceMs,
                        true);
     if (state_reached()) return SlotWait::reached;
     if (!server_alive(header)) return SlotWait::gone;

@@ -1,19 +1,14 @@
 #include "platform/device_channel.h"
 
-#include "platform/futex.h"
+#include "platform/wait_policy.h"
 
 namespace platform::detail {
 
 void nudge_server(EndpointHeader* header) {
   if (header->server_sleeping.load(std::memory_order_seq_cst) != 0) {
     header->doorbell.fetch_add(1, std::memory_order_seq_cst);
-    futex_wake(&header->doorbell, 1, true);
+    wake_word(&header->doorbell, 1, true);
   }
-}
-
-void note_processor(std::atomic<std::int32_t>* word) {
-  const int processor = current_processor();
-  if (word->load(std::memory_order_relaxed) != processor) word->store(processor, std::memory_order_relaxed);
 }
 
 void submit_slot(EndpointHeader* header, std::uint32_t index) {
@@ -35,7 +30,7 @@ void cancel_slots(EndpointHeader* header, std::uint64_t bits) {
 
 void publish_slot_state(ChannelSlot* slot, std::uint32_t state) {
   if ((slot->state.exchange(state, std::memory_order_acq_rel) & kSlotWaiterBit) != 0) {
-    futex_wake(&slot->state, 0x7fffffff, true);
+    wake_word(&slot->state, kWakeAll, true);
   }
 }
 

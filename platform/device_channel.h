@@ -82,9 +82,6 @@ struct EndpointHeader {
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
 static_assert(std::atomic<std::int32_t>::is_always_lock_free);
 
-// Stores the caller's processor in `word` when it changed (so that the line
-// stays shared while nothing moves).
-void note_processor(std::atomic<std::int32_t>* word);
 static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
 static_assert(sizeof(ChannelSlot) % 64 == 0);
 

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "platform/device_channel.h"
-#include "platform/futex.h"
+#include "platform/wait_policy.h"
 #include "platform/last_error.h"
 #include "platform/process.h"
 #include "platform/shared_file.h"
@@ -42,6 +42,11 @@ struct DeviceServer::State {
   std::array<SlotView, detail::kSlotCount> views{};
   std::uint32_t client_pid = 0;      // client the handler was told about
   std::uint32_t client_session = 0;
+  // The owner word as the server last acted on it. Compared with the word
+  // itself to see an owner change; it also covers an open that was closed
+  // before the server looked (the handler never hears of it, but the word
+  // moved on to a later session).
+  std::uint64_t seen_owner = 0;
   std::uint64_t last_client_check = 0;
 
   // Answers a slot for good and wakes its client.
@@ -78,6 +83,7 @@ struct DeviceServer::State {
     const std::uint64_t owner = header->owner.load(std::memory_order_acquire);
     const std::uint32_t pid = detail::owner_pid(owner);
     const std::uint32_t session = detail::owner_session(owner);
+    seen_owner = owner;
     int events = 0;
     if (client_pid != 0 && (pid != client_pid || session != client_session)) {
       sweep_session(handler, client_session);
@@ -102,7 +108,8 @@ struct DeviceServer::State {
     const std::uint32_t session = client_session;
     sweep_session(handler, session);
     std::uint64_t owner = detail::make_owner(session, dead);
-    header->owner.compare_exchange_strong(owner, detail::make_owner(session, 0), std::memory_order_seq_cst);
+    const std::uint64_t freed = detail::make_owner(session, 0);
+    if (header->owner.compare_exchange_strong(owner, freed, std::memory_order_seq_cst)) seen_owner = freed;
     client_pid = 0;
     handler.closed(dead, true);
     return 1;
@@ -186,7 +193,7 @@ struct DeviceServer::State {
   bool work_waiting(std::uint32_t bell) const {
     return any_submitted() || header->cancels.load(std::memory_order_seq_cst) != 0 ||
            header->doorbell.load(std::memory_order_seq_cst) != bell ||
-           header->owner.load(std::memory_order_seq_cst) != detail::make_owner(client_session, client_pid) ||
+           header->owner.load(std::memory_order_seq_cst) != seen_owner ||
            stop_requested.load(std::memory_order_seq_cst);
   }
 };
@@ -249,7 +256,7 @@ int DeviceServer::serve_once(DeviceHandler& handler, int timeout_ms) {
                           [&] { return header->client_processor.load(std::memory_order_relaxed); }) &&
       timeout_ms != 0) {
     header->server_sleeping.store(1, std::memory_order_seq_cst);
-    if (!s.work_waiting(bell)) detail::futex_wait(&header->doorbell, bell, timeout_ms, true);
+    if (!s.work_waiting(bell)) detail::sleep_on_word(&header->doorbell, bell, timeout_ms, true);
     header->server_sleeping.store(0, std::memory_order_seq_cst);
   }
   events = s.process(handler);
@@ -260,7 +267,7 @@ int DeviceServer::serve_once(DeviceHandler& handler, int timeout_ms) {
 void DeviceServer::request_stop() {
   state_->stop_requested.store(true, std::memory_order_seq_cst);
   state_->header->doorbell.fetch_add(1, std::memory_order_seq_cst);
-  detail::futex_wake(&state_->header->doorbell, 1, true);
+  detail::wake_word(&state_->header->doorbell, 1, true);
 }
 
 bool DeviceServer::complete(std::uint64_t id, std::uint32_t bytes, std::uint32_t error) {

@@ -1,6 +1,6 @@
 #include "platform/event_word.h"
 
-#include "platform/futex.h"
+#include "platform/wait_policy.h"
 
 namespace platform::detail {
 namespace {
@@ -18,7 +18,7 @@ bool take(std::atomic<std::uint32_t>* word, bool manual_reset) {
 void event_set(std::atomic<std::uint32_t>* word, bool shared) {
   if (word->load(std::memory_order_relaxed) == kEventSet) return;
   if (word->exchange(kEventSet, std::memory_order_release) == kEventResetWithSleepers) {
-    futex_wake(word, 0x7fffffff, shared);
+    wake_word(word, kWakeAll, shared);
   }
 }
 
@@ -47,7 +47,7 @@ WaitResult event_wait(std::atomic<std::uint32_t>* word, int timeout_ms, bool sha
     }
     const int left = remaining_ms(deadline, forever);
     if (left == 0) return WaitResult::timeout;
-    futex_wait(word, kEventResetWithSleepers, left, shared);
+    sleep_on_word(word, kEventResetWithSleepers, left, shared);
     if (take(word, manual_reset)) return WaitResult::signaled;
   }
 }

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <new>
 
-#include "platform/futex.h"
+#include "platform/wait_policy.h"
 #include "platform/last_error.h"
 #include "platform/object_names.h"
 #include "platform/shared_file.h"
