@@ -34,9 +34,14 @@ set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
 orvixup rewrites the configuration flash of Orvix PCI video boards with the
 FPGA image set built into it. orvixsim emulates boards, as a shared-memory
 simulator or as device endpoints, so that upgrades can be tried without a
-board. orvixinfo lists the boards and tells which need the upgrade.
+board.@DEDODA_ORVIXINFO_TEXT@
 
 Includes libdedoda, the client library that the programs use.")
+set(DEDODA_ORVIXINFO_TEXT "")
+if(TARGET orvixinfo)
+  set(DEDODA_ORVIXINFO_TEXT " orvixinfo lists the boards and tells which need the upgrade.")
+endif()
+string(CONFIGURE "${CPACK_COMPONENT_RUNTIME_DESCRIPTION}" CPACK_COMPONENT_RUNTIME_DESCRIPTION @ONLY)
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME libdedoda-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
@@ -49,8 +54,9 @@ file dedoda.pc and the CMake package dedoda (target dedoda::dedoda).")
 
 # Each package carries its copyright and changelog, as Debian requires.
 configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
+find_program(DEDODA_GZIP gzip REQUIRED)
 add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog.gz
-  COMMAND gzip -9n -c ${PROJECT_BINARY_DIR}/debian/changelog > ${PROJECT_BINARY_DIR}/debian/changelog.gz
+  COMMAND ${DEDODA_GZIP} -9n -c ${PROJECT_BINARY_DIR}/debian/changelog > ${PROJECT_BINARY_DIR}/debian/changelog.gz
   DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog VERBATIM)
 add_custom_target(dedoda_package_docs ALL DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog.gz)
 foreach(component runtime dev)

@@ -48,17 +48,19 @@ expected_dev=$(printf '%s\n' usr/include/dedoda.h "$lib/libdedoda.so" "$lib/pkgc
   usr/share/doc/libdedoda-dev/changelog.gz usr/share/doc/libdedoda-dev/copyright | sort)
 diff <(echo "$expected_runtime") <(contents "$runtime") >"$work/diff" || fail "orvix-tools files (< expected, > packaged):"$'\n'"$(cat "$work/diff")"
 diff <(echo "$expected_dev") <(contents "$dev") >"$work/diff" || fail "libdedoda-dev files (< expected, > packaged):"$'\n'"$(cat "$work/diff")"
-dpkg-deb -c "$dev" | grep -q "$lib/libdedoda.so -> libdedoda.so.$soversion\$" || fail "libdedoda.so does not link to libdedoda.so.$soversion"
+# (Listings go through variables: grep -q ending a pipe early would break it.)
+dev_listing=$(dpkg-deb -c "$dev")
+grep -q "$lib/libdedoda.so -> libdedoda.so.$soversion\$" <<<"$dev_listing" || fail "libdedoda.so does not link to libdedoda.so.$soversion"
 
 # Dependencies and the shared library's control files.
 dev_depends=$(dpkg-deb -f "$dev" Depends)
 [ "$dev_depends" = "orvix-tools (= $version)" ] || fail "libdedoda-dev depends on '$dev_depends'"
 runtime_depends=$(dpkg-deb -f "$runtime" Depends)
 [[ $runtime_depends == *libc6* && $runtime_depends == *libstdc++6* ]] || fail "orvix-tools depends on '$runtime_depends'"
-dpkg-deb --ctrl-tarfile "$runtime" | tar -xO ./shlibs | grep -qx "libdedoda $soversion orvix-tools (= $version)" \
+dpkg-deb -e "$runtime" "$work/control"
+grep -qx "libdedoda $soversion orvix-tools (= $version)" "$work/control/shlibs" \
   || fail "orvix-tools has no shlibs entry for libdedoda $soversion"
-dpkg-deb --ctrl-tarfile "$runtime" | tar -xO ./triggers | grep -qx 'activate-noawait ldconfig' \
-  || fail "orvix-tools has no ldconfig trigger"
+grep -qx 'activate-noawait ldconfig' "$work/control/triggers" || fail "orvix-tools has no ldconfig trigger"
 
 # lintian: no errors (warnings are shown).
 lintian --tag-display-limit 0 "$runtime" "$dev" >"$work/lintian" 2>&1 || true
