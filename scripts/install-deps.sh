@@ -7,6 +7,7 @@ command -v g++ >/dev/null || need+=(g++)
 command -v pkg-config >/dev/null || need+=(pkg-config)
 command -v ninja >/dev/null || need+=(ninja-build)
 [ -e /usr/lib/x86_64-linux-gnu/cmake/GTest ] || [ -e /usr/lib/cmake/GTest ] || need+=(libgtest-dev libgmock-dev)
+[ -e /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
 # Reference, manual pages and Debian packages.
 command -v doxygen >/dev/null || need+=(doxygen)
 command -v mandoc >/dev/null || need+=(mandoc)

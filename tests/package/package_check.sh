@@ -25,10 +25,12 @@ trap 'rm -rf "$work"' EXIT
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
-cmake -S "$source" -B "$work/build" -G "$generator" -DCMAKE_INSTALL_PREFIX=/usr \
-  -DCMAKE_BUILD_TYPE=Release -DDEDODA_BUILD_TESTS=OFF -DDEDODA_BUILD_BENCH=OFF >/dev/null
-cmake --build "$work/build" -j 2 >/dev/null
-(cd "$work/build" && cpack -G DEB >/dev/null)
+# The project's default build type; CPack strips the installed files.
+quiet() { "$@" >"$work/log" 2>&1 || { cat "$work/log"; echo "FAIL: $*"; exit 1; }; }
+quiet cmake -S "$source" -B "$work/build" -G "$generator" -DCMAKE_INSTALL_PREFIX=/usr \
+  -DDEDODA_BUILD_TESTS=OFF -DDEDODA_BUILD_BENCH=OFF
+quiet cmake --build "$work/build" -j 2
+(cd "$work/build" && quiet cpack -G DEB)
 runtime=$work/build/orvix-tools_${version}_$(dpkg --print-architecture).deb
 dev=$work/build/libdedoda-dev_${version}_$(dpkg --print-architecture).deb
 [ -f "$runtime" ] && [ -f "$dev" ] || { echo "FAIL: packages not built:"; ls "$work/build"/*.deb; exit 1; }
@@ -44,7 +46,7 @@ expected_runtime=$( {
 } | sort)
 expected_dev=$(printf '%s\n' usr/include/dedoda.h "$lib/libdedoda.so" "$lib/pkgconfig/dedoda.pc" \
   "$lib/cmake/dedoda/dedodaConfig.cmake" "$lib/cmake/dedoda/dedodaConfigVersion.cmake" \
-  "$lib/cmake/dedoda/dedodaTargets.cmake" "$lib/cmake/dedoda/dedodaTargets-release.cmake" \
+  "$lib/cmake/dedoda/dedodaTargets.cmake" "$lib/cmake/dedoda/dedodaTargets-relwithdebinfo.cmake" \
   usr/share/doc/libdedoda-dev/changelog.gz usr/share/doc/libdedoda-dev/copyright | sort)
 diff <(echo "$expected_runtime") <(contents "$runtime") >"$work/diff" || fail "orvix-tools files (< expected, > packaged):"$'\n'"$(cat "$work/diff")"
 diff <(echo "$expected_dev") <(contents "$dev") >"$work/diff" || fail "libdedoda-dev files (< expected, > packaged):"$'\n'"$(cat "$work/diff")"
@@ -78,8 +80,8 @@ cflags=$(pkg-config --cflags dedoda)
 [[ $cflags == *"$root"* ]] || fail "pkg-config --cflags '$cflags' does not point into the unpacked tree"
 cc -std=c99 -Wall -Wextra -Werror $cflags "$consumer/consumer.c" -o "$work/c99" $(pkg-config --libs dedoda)
 "$work/c99" >/dev/null || fail "the pkg-config consumer failed"
-cmake -S "$consumer" -B "$work/consumer" -G "$generator" -DCMAKE_PREFIX_PATH="$root/usr" >/dev/null
-cmake --build "$work/consumer" >/dev/null
+quiet cmake -S "$consumer" -B "$work/consumer" -G "$generator" -DCMAKE_PREFIX_PATH="$root/usr"
+quiet cmake --build "$work/consumer"
 "$work/consumer/consumer_c" >/dev/null || fail "the find_package consumer failed"
 grep -rqF "$root/$lib/libdedoda.so" "$work/consumer" || fail "find_package did not use the unpacked library"
 for p in "${programs[@]}"; do
