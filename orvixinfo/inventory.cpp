@@ -10,13 +10,19 @@ namespace {
 constexpr int kFirmwareTextSize = 128;
 constexpr int kFirmwareMessageSize = 256;
 
-// Closes the board when the inventory of it ends, however it ends.
+// Opens board `index` with kx_openex, which keeps the open's error code, so
+// that a board that is there but in use or not answering is told apart from
+// an index without a board. Closes the board when the inventory of it ends.
 class OpenBoard {
  public:
   explicit OpenBoard(int index) {
     char setup[32];
     std::snprintf(setup, sizeof setup, "PCI,card:%d", index);
-    kx_ = kx_open(setup);
+    status_ = kx_openex(&kx_, setup, kOpenProgram, 0, 0, 0);
+    if (status_ != KX_OK && kx_ != nullptr) {
+      kx_close(kx_);
+      kx_ = nullptr;
+    }
   }
   ~OpenBoard() {
     if (kx_ != nullptr) kx_close(kx_);
@@ -24,9 +30,14 @@ class OpenBoard {
   OpenBoard(const OpenBoard&) = delete;
   OpenBoard& operator=(const OpenBoard&) = delete;
   kx_handle* get() const { return kx_; }
+  int status() const { return status_; }
 
  private:
+  // An ordinary program, as kx_open opens; the open's trace lines are
+  // written when the driver's trace flags ask for them.
+  static constexpr int kOpenProgram = 1;
   kx_handle* kx_ = nullptr;
+  int status_ = KX_OK;
 };
 
 // One query of the inventory: its code, where the value goes, and what the
@@ -94,10 +105,17 @@ std::optional<orvixup::VersionFields> BoardInfo::cpld_version() const {
 std::optional<BoardInfo> read_board(int index, const orvixup::ImageSet& set) {
   OpenBoard open(index);
   kx_handle* kx = open.get();
-  if (kx == nullptr) return std::nullopt;
-
   BoardInfo board;
   board.index = index;
+  if (kx == nullptr) {
+    // No device at this index: no board, as orvixup sees it.
+    if (open.status() == KX_ERROR_DEVICENOTFOUND) return std::nullopt;
+    board.opened = false;
+    board.type_name = "unknown";
+    board.error = InventoryError{open.status(), "open"};
+    return board;
+  }
+
   int status = kx_query(kx, KX_QUERY_DEVTYPE, 0, &board.device_type);
   if (status != KX_OK) {
     board.device_type = 0;
@@ -119,8 +137,13 @@ std::optional<BoardInfo> read_board(int index, const orvixup::ImageSet& set) {
 
 std::vector<BoardInfo> read_boards(int first, int last, const orvixup::ImageSet& set) {
   std::vector<BoardInfo> boards;
-  for (int index = first; index <= last; ++index)
-    if (auto board = read_board(index, set)) boards.push_back(std::move(*board));
+  for (int index = first; index <= last; ++index) {
+    auto board = read_board(index, set);
+    if (!board) continue;
+    const bool opened = board->opened;
+    boards.push_back(std::move(*board));
+    if (!opened) break;
+  }
   return boards;
 }
 

@@ -30,6 +30,7 @@ struct InventoryError {
 
 struct BoardInfo {
   int index = 0;
+  bool opened = true;  // false: the open failed (error says why)
   int device_type = 0;
   std::string type_name;
   std::optional<int> serial;
@@ -50,7 +51,10 @@ struct BoardInfo {
 // library cannot open it.
 std::optional<BoardInfo> read_board(int index, const orvixup::ImageSet& set);
 
-// Reads the boards `first` to `last`, in order.
+// Reads the boards `first` to `last`, in order. An index whose open fails
+// with anything but "no device" (a board in use by another program, or one
+// that does not answer) ends the walk: the library reaches every later index
+// through the earlier ones, so each of them would fail the same way.
 std::vector<BoardInfo> read_boards(int first, int last, const orvixup::ImageSet& set);
 
 }  // namespace orvixinfo

@@ -278,6 +278,29 @@ TEST(OrvixinfoErrors, ABoardThatFailsMidInventoryIsAnErrorAndTheOthersAreStillLi
   EXPECT_TRUE(std::regex_search(table.out, std::regex(R"(\n1 +Orvix +1001 .* error\n)"))) << table.out;
 }
 
+TEST(OrvixinfoErrors, ABoardInUseByAnotherProgramIsAnErrorNotAMissingBoard) {
+  // Board 1 is open in this process (as while orvixup upgrades it). The
+  // library reaches board 2 only through board 1, so the walk ends there.
+  SimProcess sim(device_front({"serial=1001", "serial=2002", "serial=3003"}));
+  ASSERT_TRUE(sim.ready());
+  kx_handle* held = kx_open("PCI,card:1");
+  ASSERT_NE(held, nullptr);
+  const Json document = run_json({}, kError);
+  const RunResult table = run({"--board", "2"});
+  kx_close(held);
+  const Json& boards = document["boards"];
+  ASSERT_EQ(boards.size(), 2u);
+  EXPECT_EQ(boards[0]["serial_number"], 1001);
+  EXPECT_EQ(boards[0]["verdict"]["state"], "upgrade available");
+  EXPECT_EQ(boards[1]["error"],
+            (Json{{"code", KX_ERROR_DEVICEINUSE},
+                  {"text", "KX_ERROR_DEVICEINUSE. The device is in use."},
+                  {"during", "open"}}));
+  EXPECT_EQ(boards[1]["verdict"], nullptr);
+  EXPECT_EQ(table.exit_code, kError);
+  EXPECT_NE(table.err.find("orvixinfo: board 2: open failed: 161 "), std::string::npos) << table.err;
+}
+
 TEST(OrvixinfoErrors, ASimulatorKilledMidInventoryEndsTheRunWithAnError) {
   // Board 1 sleeps through its requests (the library retries them for 15 s),
   // so the kill finds orvixinfo inside board 1's inventory: the trace of its
@@ -288,7 +311,7 @@ TEST(OrvixinfoErrors, ASimulatorKilledMidInventoryEndsTheRunWithAnError) {
   ASSERT_TRUE(sim.ready());
   RunResult result;
   std::thread runner([&] { result = run({"--json"}, {"KX_DEBUG_OUTPUT=" + debug}); });
-  const bool inside = kxtest::wait_for_text(debug, "kx_open(setup='PCI,card:1')", 60000);
+  const bool inside = kxtest::wait_for_text(debug, "kx_openex(setup='PCI,card:1'", 60000);
   sim.signal(SIGKILL);
   runner.join();
   kxtest::remove_leftover_objects(sim.sim_namespace());
