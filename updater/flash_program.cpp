@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "diag/error_text.h"
 #include "updater/console.h"
+#include "updater/upgrade_progress.h"
 #include "wire/kx_wire.h"
 
 namespace orvixup {
@@ -25,7 +27,7 @@ struct FreeDeleter {
 // Reads the region back and compares it with `buffer`. Returns KX_OK, the
 // code of a failing read, or KX_ERROR_FLASH_VERIFY after any mismatch.
 int verify_region(kx_handle* kx, int region, const std::uint8_t* buffer, const FlashIo& io,
-                  ProgressLine& progress) {
+                  UpgradeProgress& progress) {
   int result = KX_OK;
   int mismatches = 0;
   const std::uint32_t region_base = static_cast<std::uint32_t>(region) * kFlashRegionSize;
@@ -37,9 +39,7 @@ int verify_region(kx_handle* kx, int region, const std::uint8_t* buffer, const F
   read.subcommand = kx::wire::kDebugReadFlash;
 
   for (std::uint32_t offset = 0; offset < kFlashVerifyLength; offset += 4) {
-    if (offset % kProgressStep == 0)
-      progress.show("Verifying flash region %d: %3u%%", region,
-                    static_cast<unsigned>(std::uint64_t{offset} * 100 / kFlashVerifyLength));
+    if (offset % kProgressStep == 0) progress.verifying(offset, kFlashVerifyLength);
     read.offset = region_base + offset;
     int status = io.driver_request(kx, KX_DEBUG_REQUEST, &read);
     if (status != KX_OK) {
@@ -75,15 +75,23 @@ int verify_region(kx_handle* kx, int region, const std::uint8_t* buffer, const F
 
 int program_flash_region(kx_handle* kx, int region, const orvix::images::FlashImage& image,
                          std::uint32_t package_version, const char* label, bool verify,
-                         const FlashIo& io) {
+                         const FlashIo& io, UpgradeProgress* upgrade_progress) {
+  // A region programmed on its own shows its progress as one step of one.
+  std::optional<UpgradeProgress> own_progress;
+  if (upgrade_progress == nullptr) own_progress.emplace(1, verify);
+  UpgradeProgress& progress = upgrade_progress != nullptr ? *upgrade_progress : *own_progress;
+  progress.start_region(region);
+
   std::unique_ptr<std::uint8_t, FreeDeleter> buffer(
       static_cast<std::uint8_t*>(std::malloc(kFlashRegionSize)));
   if (!buffer) {
     std::printf("Buffer malloc failed\n");
+    progress.end_region();
     return KX_ERROR_MALLOC;
   }
   if (image.size < 0 || static_cast<std::uint32_t>(image.size) > kFlashRegionSize) {
     std::printf("Chip %d to large\n", 0);
+    progress.end_region();
     return KX_ERROR_BUFFER_TOLARGE;
   }
   std::memset(buffer.get(), 0, kFlashRegionSize);
@@ -114,12 +122,12 @@ int program_flash_region(kx_handle* kx, int region, const orvix::images::FlashIm
               package_version & 0xFF, (package_version >> 24) & 0xFF, kFlashRegionSize,
               label_buffer);
 
-  ProgressLine progress;
-  progress.show("Writing flash region %d ...", region);
+  progress.writing();
   int result = io.driver_request(kx, KX_FLASH_PROGRAM_REQUEST, &program);
-  progress.clear();
+  progress.written();
 
   if (result == KX_OK && verify) result = verify_region(kx, region, buffer.get(), io, progress);
+  progress.end_region();
 
   if (result != KX_OK) {
     std::printf("program: res=%d '%s', press 'Enter' to continue.\n", result,

@@ -11,6 +11,8 @@
 
 namespace orvixup {
 
+class UpgradeProgress;
+
 // Where the flash operations send their requests and read the operator's
 // Enter from: the library's transport and standard input, or stand-ins in
 // tests.
@@ -26,9 +28,11 @@ struct FlashIo {
 // Enter. Returns KX_OK when the region was programmed (and verified), the
 // failing request's code, KX_ERROR_FLASH_VERIFY after a mismatch, or
 // KX_ERROR_MALLOC / KX_ERROR_BUFFER_TOLARGE when nothing was sent.
+// `progress` is the terminal's progress line of the whole upgrade, which
+// this region is the next step of; without it the region is a step of one.
 int program_flash_region(kx_handle* kx, int region, const orvix::images::FlashImage& image,
                          std::uint32_t package_version, const char* label, bool verify,
-                         const FlashIo& io = {});
+                         const FlashIo& io = {}, UpgradeProgress* progress = nullptr);
 
 // Asks the driver to refresh its flash information (debug sub-command 73);
 // returns the request's error code.

@@ -4,13 +4,9 @@
 #pragma once
 
 #include "dedoda.h"
+#include "updater/flash_contents.h"
 
 namespace orvixup {
-
-// The call that delivers one version record (kx_version_status, or a
-// stand-in in tests).
-using VersionStatusFn = int (*)(kx_handle* kx, kx_version* record, int versionsize, int deviceid,
-                                int moduleid, int spare);
 
 // Walks every module of every device through `version_status` and prints one
 // line per flash image ("pciflash..." modules). Returns true when the walk

@@ -2,46 +2,19 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
-#include "images/flash_image.h"
-#include "images/image_table.h"
+#include "updater/board_checks.h"
 #include "updater/console.h"
 #include "updater/flash_program.h"
 #include "updater/flash_report.h"
+#include "updater/image_set.h"
 #include "updater/package.h"
+#include "updater/upgrade_progress.h"
 
 namespace orvixup {
 namespace {
 
 namespace img = orvix::images;
-
-constexpr int kImageTableSize = 8;
-constexpr int kLabelSize = 64;
-
-// The driver must be at least 2.9.1.0 (major, minor, patch compared; the fix
-// field never matters because the floor's is 0).
-constexpr int kDriverFloor[4] = {2, 9, 1, 0};
-constexpr std::uint32_t kDriverFloorWord = 0x20901;
-
-// FX100 main FPGA with an SX55: the chip pair this image set is made for.
-constexpr int kSupportedChipPair = 0x10055;
-
-// One region to program: which image table entry goes where, and the prefix
-// of its label "<prefix> <date number> <version>".
-struct RegionPlan {
-  int entry;
-  int region;
-  const char* label_prefix;
-};
-
-constexpr RegionPlan kRegionPlan[img::kImageCount] = {
-    {img::kFx100Image, 1, "fx"},  {img::kXc3s1000Image, 2, "s1"}, {img::kXc3s50Image, 3, "s2"},
-    {img::kSx55Image2010, 4, "sx"}, {img::kSx55Image2012, 6, "sx"},
-};
-
-// Entries whose first word is checked for the mark of an unconverted image.
-constexpr int kCheckedEntries = 4;
 
 void report_error(kx_handle* kx, int code) {
   std::printf("\nERROR: ");
@@ -49,22 +22,17 @@ void report_error(kx_handle* kx, int code) {
   kx_errorprint(kx, code);
 }
 
-bool driver_too_old(int driver_version) {
-  return (static_cast<std::uint32_t>(driver_version) & 0xFFFFFFu) < kDriverFloorWord;
-}
-
-bool is_unconverted(const img::FlashImage& image) {
-  if (image.data == nullptr || image.size < 4) return false;
-  std::uint32_t first;
-  std::memcpy(&first, image.data, sizeof first);
-  return first == 0xFFFFFFFFu;
+// Prints the refusal, if there is one; true when the board was refused.
+bool refused(const std::optional<Refusal>& refusal) {
+  if (!refusal) return false;
+  std::fputs(refusal->text.c_str(), stdout);
+  return true;
 }
 
 }  // namespace
 
 UpgradeResult upgrade_board(kx_handle* kx, bool verify) {
   UpgradeResult outcome;
-  img::FlashImage table[kImageTableSize] = {};
 
   int driver_version = 0;
   int status = kx_query(kx, KX_QUERY_VERSION_DRIVER, 0, &driver_version);
@@ -72,15 +40,7 @@ UpgradeResult upgrade_board(kx_handle* kx, bool verify) {
     report_error(kx, status);
     return outcome;
   }
-  if (driver_too_old(driver_version)) {
-    auto w = static_cast<std::uint32_t>(driver_version);
-    std::printf("\n");
-    std::printf("ERROR: This upgrade requires driver version %d.%d.%d.%d or higher\n",
-                kDriverFloor[0], kDriverFloor[1], kDriverFloor[2], kDriverFloor[3]);
-    std::printf("       Loaded driver is %d.%d.%d.%d\n", (w >> 16) & 0xFF, (w >> 8) & 0xFF,
-                w & 0xFF, (w >> 24) & 0xFF);
-    return outcome;
-  }
+  if (refused(check_driver(driver_version))) return outcome;
 
   int chip_pair = 0;
   int flash_size = 0;
@@ -101,30 +61,12 @@ UpgradeResult upgrade_board(kx_handle* kx, bool verify) {
 
   std::printf("Card has %d byte flash\n", flash_size);
 
-  if ((card_options & 1) != 0) {
-    // The table is not filled yet: the version comes from the image set.
-    const char* sx_version = img::kImageSpecs[img::kSx55Image2010].version;
-    if (std::strncmp(sx_version, "2.", 2) != 0) {
-      std::printf("ERROR: This upgrade is not for Vexa (%s)\n", sx_version);
-      return outcome;
-    }
-  }
-
-  if (chip_pair != kSupportedChipPair) {
-    std::printf("ERROR: This upgrade does not support fx%02x / sx%02x chips\n",
-                static_cast<unsigned>(chip_pair / 256), static_cast<unsigned>(chip_pair % 256));
-    return outcome;
-  }
+  if (refused(check_variant(card_options))) return outcome;
+  if (refused(check_chip_pair(chip_pair))) return outcome;
   std::printf("Upgrades Orvix fx%02x-sx%02x to %s\n", 0x100, 0x55, img::kPackageVersionText);
 
-  for (int entry = 0; entry < img::kImageCount; ++entry) table[entry] = img::embedded_image(entry);
-
-  for (int entry = 0; entry < kCheckedEntries; ++entry) {
-    if (is_unconverted(table[entry])) {
-      std::printf("table %d is not binary, please check convert script\n", entry);
-      return outcome;
-    }
-  }
+  const ImageSet set = embedded_image_set();
+  if (refused(check_images(set))) return outcome;
 
   std::printf("\n");
   std::printf("Checking versions before upgrade, This takes 30s\n");
@@ -144,18 +86,12 @@ UpgradeResult upgrade_board(kx_handle* kx, bool verify) {
     return outcome;
   }
 
-  char labels[img::kImageCount][kLabelSize];
-  for (int k = 0; k < img::kImageCount; ++k) {
-    const img::FlashImage& image = table[kRegionPlan[k].entry];
-    std::snprintf(labels[k], kLabelSize, "%s %d %s", kRegionPlan[k].label_prefix,
-                  img::image_date_stamp(image.data, image.size), image.version);
-  }
-
+  UpgradeProgress progress(img::kImageCount, verify);
   for (int k = 0; k < img::kImageCount; ++k) {
     const RegionPlan& plan = kRegionPlan[k];
-    int result = program_flash_region(kx, plan.region, table[plan.entry],
+    int result = program_flash_region(kx, plan.region, set.table[plan.entry],
                                       static_cast<std::uint32_t>(img::kPackageVersionWord),
-                                      labels[k], verify);
+                                      set.labels[k], verify, {}, &progress);
     if (result != KX_OK) outcome.region_failed = true;
   }
 

@@ -1,10 +1,36 @@
-/*
- * dedoda.h - client library for Orvix PCI video boards (the kx_ API).
+/**
+ * @file dedoda.h
+ * @brief libdedoda, the client library for Orvix PCI video boards (the kx_ API).
  *
- * Usable from C99 and C++. Every call returns an error code (KX_OK or a
- * KX_ERROR_* code) unless it is a name or parser function, and delivers its
- * results through pointer arguments. A handle comes from kx_open/kx_openex
- * and belongs to the caller until kx_close.
+ * Usable from C99 and C++. Link with `pkg-config --libs dedoda` or the CMake
+ * target `dedoda::dedoda`.
+ *
+ * - **Results.** Every call that takes a handle returns an error code: #KX_OK
+ *   or a positive `KX_ERROR_*` code (kx_geterrortext() gives its text), and
+ *   delivers its results through pointer arguments. A null handle gives
+ *   #KX_ERROR_KXNULL, a pointer to memory that holds no open handle (zeroed
+ *   memory, for example) #KX_ERROR_KXMAGIC; nothing is written then.
+ * - **Handles.** A handle comes from kx_open() or kx_openex() and belongs to
+ *   the caller until kx_close().
+ * - **Board traffic.** "Sends request N" means the call sends one request
+ *   record to the board's driver (or to the simulator that stands in for it)
+ *   through kx_driver_request() and returns its status. A driver that
+ *   answers #KX_ERROR_SLEEPING is asked again, up to 150 times 100 ms apart.
+ *   Calls not marked so never reach the board.
+ * - **Threads.** The calls that take a handle may be used from several
+ *   threads on one handle at once; each request holds one of the handle's
+ *   request slots for its duration. A handle must not be closed while another
+ *   thread still uses it. The name, parser and formatter functions keep no
+ *   state and are reentrant.
+ * - **Trace.** When the driver's open reply sets trace flags, calls write a
+ *   trace line about themselves (failing calls, or every call when the flags
+ *   hold 2) to the debug output (see `KX_DEBUG_OUTPUT`) and to the driver's
+ *   log.
+ * - **Texts.** Name functions return constant, NUL-terminated texts in static
+ *   storage: never null, never to be changed or freed. Formatters write into a
+ *   caller's buffer of the stated minimum size and accept a null buffer by
+ *   writing nothing. Parsers compare whole words, case-sensitively, and
+ *   accept a null text as an unknown one.
  */
 #ifndef DEDODA_H
 #define DEDODA_H
@@ -25,15 +51,17 @@ extern "C" {
 /* General                                                             */
 /* ------------------------------------------------------------------ */
 
-#define KX_OK 0
-#define KX_ACTIVE (-1)
+#define KX_OK 0        /**< Success. */
+#define KX_ACTIVE (-1) /**< A request is still in flight (kx_driver_post()). */
 
-/* The library's own version 4.4.0.0, in driver form (fix, major, minor,
- * patch from bit 24 down). */
+/** The library's own version 4.4.0.0, in driver form (fix, major, minor,
+ *  patch from bit 24 down). */
 #define KX_LIBRARY_VERSION 0x00040400
 
-/* Request codes of the driver's request records. */
-#define KX_OPEN_REQUEST 15
+/** @name Request codes
+ *  Codes of the driver's request records, for kx_driver_request().
+ *  @{ */
+#define KX_OPEN_REQUEST 15 /**< Request code of a driver request record. */
 #define KX_DEBUG_REQUEST 18
 #define KX_STATUS_REQUEST 21
 #define KX_STATUS2_REQUEST 26
@@ -51,16 +79,19 @@ extern "C" {
 #define KX_INFO_REQUEST 100
 #define KX_HWVERIFY_REQUEST 108
 #define KX_RTC_REQUEST 128
+/** @} */
 
-/* Mark carried in the magic word of every request record. */
+/** Mark carried in the magic word (offset 4) of every request record. */
 #define KX_RECORD_MAGIC 0x2BC3
 
 /* ------------------------------------------------------------------ */
 /* Error codes                                                         */
 /* ------------------------------------------------------------------ */
-/* Positive error codes; KX_OK and KX_ACTIVE are above. Numbers without a
- * constant (50, 129 to 136, ...) are unassigned. */
-#define KX_ERROR_PARAMETER                        1
+/** @name Error codes
+ *  Positive error codes; #KX_OK and #KX_ACTIVE are above. Numbers without a
+ *  constant (50, 129 to 136, ...) are unassigned.
+ *  @{ */
+#define KX_ERROR_PARAMETER                        1 /**< Error code; kx_geterrortext() gives its text. */
 #define KX_ERROR_MALLOC                           2
 #define KX_ERROR_NOTIMPLEMENTED                   3
 #define KX_ERROR_BUFFERSIZE                       4
@@ -278,16 +309,22 @@ extern "C" {
 #define KX_ERROR_JPEG2K_RATECONTROL               249
 #define KX_ERROR_INPUT_VIDEO_INSTABLE             250
 #define KX_ERROR_32BITOVERFLOW                    251
+/** @} */
 
 struct kx_handle;
-/* A second entry point of kx_geterrortext: same arguments, same result. */
+/** Same as kx_geterrortext(); kept for callers that use this name.
+ *  @param kx    Not used (may be NULL).
+ *  @param code  Error code.
+ *  @return The code's text (never NULL). */
 KX_API const char *kx_errortext(struct kx_handle *kx, int code);
 
 /* ------------------------------------------------------------------ */
 /* Query codes                                                         */
 /* ------------------------------------------------------------------ */
-/* Query codes of kx_query; 40, 41 and 153 are unassigned. */
-#define KX_QUERY_AUDIOSIZE_FROMHOST       0
+/** @name Query codes
+ *  Codes of kx_query(); 40, 41 and 153 are unassigned.
+ *  @{ */
+#define KX_QUERY_AUDIOSIZE_FROMHOST       0 /**< Query code of kx_query(); kx_query_name() names it. */
 #define KX_QUERY_VERSION_DEDODA           1
 #define KX_QUERY_VERSION_DRIVER           2
 #define KX_QUERY_CARRIER                  3
@@ -487,12 +524,15 @@ KX_API const char *kx_errortext(struct kx_handle *kx, int code);
 #define KX_QUERY_DIPSWITCH                200
 #define KX_QUERY_HW_PCIBDF                201
 #define KX_QUERY_FANPROFILE               202
+/** @} */
 
 /* ------------------------------------------------------------------ */
 /* Option, master, VTR slave, matrix and matrix type codes             */
 /* ------------------------------------------------------------------ */
-/* Option codes. */
-#define KX_OPTION_NOP                      0
+/** @name Option codes
+ *  Codes of the board's settings.
+ *  @{ */
+#define KX_OPTION_NOP                      0 /**< Option code; kx_option_name() names it. */
 #define KX_OPTION_DEBUG                    1
 #define KX_OPTION_REPEAT                   2
 #define KX_OPTION_HDELAY                   3
@@ -718,9 +758,12 @@ KX_API const char *kx_errortext(struct kx_handle *kx, int code);
 #define KX_OPTION_HDMIMAXBITDEPTH          223
 #define KX_OPTION_LTCCOPY                  224
 #define KX_OPTION_FORCEPROCESSING          225
+/** @} */
 
-/* Master control commands. */
-#define KX_MASTER_NOP             0
+/** @name Master control commands
+ *  Codes of the master control commands.
+ *  @{ */
+#define KX_MASTER_NOP             0 /**< Master control command; kx_master_name() names it. */
 #define KX_MASTER_STOP            1
 #define KX_MASTER_EJECT           2
 #define KX_MASTER_RECORD          3
@@ -763,9 +806,12 @@ KX_API const char *kx_errortext(struct kx_handle *kx, int code);
 #define KX_MASTER_EDITFIELD_START 40
 #define KX_MASTER_EDITFIELD_END   41
 #define KX_MASTER_AUTOEDITONOFF   42
+/** @} */
 
-/* VTR slave values; 36 to 39 are unassigned. */
-#define KX_VTRSLAVE_NOP                 0
+/** @name VTR slave values
+ *  Codes of the VTR slave values; 36 to 39 are unassigned.
+ *  @{ */
+#define KX_VTRSLAVE_NOP                 0 /**< VTR slave value; kx_vtrslave_name() names it. */
 #define KX_VTRSLAVE_TIMECODE            1
 #define KX_VTRSLAVE_USERBYTES           2
 #define KX_VTRSLAVE_FIELDPOS            3
@@ -805,9 +851,12 @@ KX_API const char *kx_errortext(struct kx_handle *kx, int code);
 #define KX_VTRSLAVE_VDCPNOTIMECODEDELAY 41
 #define KX_VTRSLAVE_VDCPSTILLONCUE      42
 #define KX_VTRSLAVE_PREROLLRANGE        43
+/** @} */
 
-/* Colour matrices. */
-#define KX_MATRIX_CUSTOM       1
+/** @name Colour matrices
+ *  Codes of the colour matrices.
+ *  @{ */
+#define KX_MATRIX_CUSTOM       1 /**< Colour matrix; kx_matrix_name() names it. */
 #define KX_MATRIX_QUERY        2
 #define KX_MATRIX_CCIR601      3
 #define KX_MATRIX_CCIR601CGR   4
@@ -828,21 +877,27 @@ KX_API const char *kx_errortext(struct kx_handle *kx, int code);
 #define KX_MATRIX_274HTO601F   19
 #define KX_MATRIX_601FTO274H   20
 #define KX_MATRIX_601HTO274F   21
+/** @} */
 
-/* Colour matrix types. */
-#define KX_MATRIXTYPE_DEFAULT 0
+/** @name Colour matrix types
+ *  Codes of the colour matrix types.
+ *  @{ */
+#define KX_MATRIXTYPE_DEFAULT 0 /**< Colour matrix type; kx_matrixtype_name() names it. */
 #define KX_MATRIXTYPE_RGBFULL 1
 #define KX_MATRIXTYPE_RGBHEAD 2
 #define KX_MATRIXTYPE_601FULL 3
 #define KX_MATRIXTYPE_601HEAD 4
 #define KX_MATRIXTYPE_274FULL 5
 #define KX_MATRIXTYPE_274HEAD 6
+/** @} */
 
 /* ------------------------------------------------------------------ */
 /* Device types and link speeds                                        */
 /* ------------------------------------------------------------------ */
-/* Device types, as kx_query(KX_QUERY_DEVTYPE) delivers them. */
-#define KX_DEVTYPE_UNKNOWN      0
+/** @name Device types
+ *  Device type codes, as kx_query() delivers them for #KX_QUERY_DEVTYPE.
+ *  @{ */
+#define KX_DEVTYPE_UNKNOWN      0 /**< Device type; kx_devtype_name() names it. */
 #define KX_DEVTYPE_KALTRIX_1    1
 #define KX_DEVTYPE_KALTRIX_2    2
 #define KX_DEVTYPE_VELMARO      3
@@ -872,41 +927,55 @@ KX_API const char *kx_errortext(struct kx_handle *kx, int code);
 #define KX_DEVTYPE_MARROWBY     27
 #define KX_DEVTYPE_ORVIX2       28
 #define KX_DEVTYPE_ORVIXLT      29
+/** @} */
 
-/* Link speeds (values of KX_OPTION_IOSPEED); there is no code 0. */
-#define KX_IOSPEED_1GB5 1
+/** @name Link speeds
+ *  Values of #KX_OPTION_IOSPEED; there is no code 0.
+ *  @{ */
+#define KX_IOSPEED_1GB5 1 /**< Link speed; kx_iospeed_name() names it. */
 #define KX_IOSPEED_3GBA 2
 #define KX_IOSPEED_3GBB 3
 #define KX_IOSPEED_SDTV 4
+/** @} */
 
 /* ------------------------------------------------------------------ */
 /* Video mode word                                                     */
 /* ------------------------------------------------------------------ */
-/* Fields of the video mode word (the value of KX_OPTION_VIDEOMODE). */
-#define KX_MODE_RASTERMASK 0x00001FFF         /* raster id, bits 0..12 */
-#define KX_MODE_RASTER_1001 0x00001000        /* 1000/1001-rate variant */
-#define KX_MODE_PACKED 0x00004000             /* "PACKED" */
-#define KX_MODE_COLORMASK 0x001F0000          /* colour mode, bits 16..20 */
-#define KX_MODE_AUDIOMASK 0x00E00000          /* audio channels, bits 21..23 */
-#define KX_MODE_NBITMASK 0x3B000000           /* bit depth: bits 24,25,27,28,29 */
-#define KX_MODE_AUDIOBITS_16 0x04000000       /* 16-bit audio samples ("16") */
-#define KX_MODE_STORAGE_FRAME 0x40000000      /* "FRAME" (clear: "FIELD") */
-#define KX_MODE_STORAGE_BOTTOM2TOP (-0x7FFFFFFF - 1) /* bit 31, "BOTTOM2TOP" */
+/** @name Video mode word
+ *  Fields of the video mode word (the value of #KX_OPTION_VIDEOMODE);
+ *  kx_videomode_parse() makes one from a text.
+ *  @{ */
+#define KX_MODE_RASTERMASK 0x00001FFF         /**< raster id, bits 0..12 */
+#define KX_MODE_RASTER_1001 0x00001000        /**< 1000/1001-rate variant */
+#define KX_MODE_PACKED 0x00004000             /**< "PACKED" */
+#define KX_MODE_COLORMASK 0x001F0000          /**< colour mode, bits 16..20 */
+#define KX_MODE_AUDIOMASK 0x00E00000          /**< audio channels, bits 21..23 */
+#define KX_MODE_NBITMASK 0x3B000000           /**< bit depth: bits 24,25,27,28,29 */
+#define KX_MODE_AUDIOBITS_16 0x04000000       /**< 16-bit audio samples ("16") */
+#define KX_MODE_STORAGE_FRAME 0x40000000      /**< "FRAME" (clear: "FIELD") */
+#define KX_MODE_STORAGE_BOTTOM2TOP (-0x7FFFFFFF - 1) /**< bit 31, "BOTTOM2TOP" */
+/** @} */
 
 /* ------------------------------------------------------------------ */
 /* I/O mode word                                                       */
 /* ------------------------------------------------------------------ */
-/* Fields of the I/O mode word (the value of KX_OPTION_IOMODE). */
-#define KX_IOMODE_MASK 0x000000FF          /* I/O mode code, bits 0..7 */
-#define KX_IOMODE_SECOND 0x00008000        /* bits 8..14 hold a second code */
-#define KX_IOMODE_RANGE_HEAD 0x00010000    /* "HEAD" */
-#define KX_IOMODE_RANGE_FULL 0x00020000    /* "FULL" */
-#define KX_IOMODE_STANDARD_601 0x00040000  /* "601" */
-#define KX_IOMODE_STANDARD_274 0x00080000  /* "274" */
-#define KX_IOMODE_CLIP 0x01000000          /* "CLIP" */
+/** @name I/O mode word
+ *  Fields of the I/O mode word (the value of #KX_OPTION_IOMODE);
+ *  kx_iomode_parse() makes one from a text.
+ *  @{ */
+#define KX_IOMODE_MASK 0x000000FF          /**< I/O mode code, bits 0..7 */
+#define KX_IOMODE_SECOND 0x00008000        /**< bits 8..14 hold a second code */
+#define KX_IOMODE_RANGE_HEAD 0x00010000    /**< "HEAD" */
+#define KX_IOMODE_RANGE_FULL 0x00020000    /**< "FULL" */
+#define KX_IOMODE_STANDARD_601 0x00040000  /**< "601" */
+#define KX_IOMODE_STANDARD_274 0x00080000  /**< "274" */
+#define KX_IOMODE_CLIP 0x01000000          /**< "CLIP" */
+/** @} */
 
-/* I/O mode codes (bits 0..7 of the I/O mode word). */
-#define KX_IOMODE_YUV422 0
+/** @name I/O mode codes
+ *  Bits 0..7 of the I/O mode word.
+ *  @{ */
+#define KX_IOMODE_YUV422 0 /**< I/O mode code; kx_iomode_name() names it. */
 #define KX_IOMODE_RGB 1
 #define KX_IOMODE_YUV444 2
 #define KX_IOMODE_YUV422A 3
@@ -925,162 +994,666 @@ KX_API const char *kx_errortext(struct kx_handle *kx, int code);
 #define KX_IOMODE_YCC_12 16
 #define KX_IOMODE_RGBA_8 17
 #define KX_IOMODE_YUV422A_12 18
+/** @} */
 
 /* ------------------------------------------------------------------ */
 /* Types                                                               */
 /* ------------------------------------------------------------------ */
 
-/* Opaque board handle; its first member is the 32-bit magic word. */
+/** Opaque board handle, from kx_open() or kx_openex(). Its first member is
+ *  the 32-bit magic word, so a pointer to zeroed memory is refused with
+ *  #KX_ERROR_KXMAGIC instead of crashing. */
 typedef struct kx_handle kx_handle;
 
-/* The 144-byte version record of kx_version_status. */
+/** The 144-byte version record of kx_version_status(). */
 typedef struct kx_version {
-  int version;
-  int flags;
-  int beta;
-  int date;
-  int time;
-  int devices;
-  int modules;
-  char comment[64];
-  char name[52];
+  int version;       /**< Version in record form: minor, major, fix, patch
+                          from bit 24 down. */
+  int flags;         /**< The driver's flags for the module (bit 0: beta). */
+  int beta;          /**< Not filled: 0. */
+  int date;          /**< Build date, BCD: day << 24 | month << 16 | year. */
+  int time;          /**< Build time, BCD: minutes << 16 | hours << 8. */
+  int devices;       /**< Number of devices that the driver serves. */
+  int modules;       /**< Number of modules, this library (module 0)
+                          included. */
+  char comment[64];  /**< Module comment, NUL-terminated. */
+  char name[52];     /**< Module name, NUL-terminated. */
 } kx_version;
 
 /* ------------------------------------------------------------------ */
 /* Handle, open, close                                                 */
 /* ------------------------------------------------------------------ */
+/** Opens a board and makes a handle for it.
+ *
+ *  The setup string picks the board: `PCI,card:N` (board index N, from 0),
+ *  with the further options `,channel:N`, `,type:WORD` (input, output,
+ *  noio, default, capture, waitforclose) and `,openprogram:N`; `RED`, `RAW`
+ *  and `USB` in place of `PCI` pick other device families (USB is not
+ *  implemented). A null or empty setup takes the environment variable
+ *  `MORVANTEX`, else `KALTRIX_CMD` (unless it begins with SHM, TCPIP, ETHER,
+ *  SCSI or ASPI), else board 0. Sends the open request (#KX_OPEN_REQUEST),
+ *  which the driver keeps pending for the life of the handle.
+ *
+ *  @param pkx          Receives the new handle, or NULL on any failure.
+ *  @param setup        Setup string, or NULL.
+ *  @param openprogram  Kind of program: 1, 2, 3, 4, 7, 11, 12, 13, 14 or 15
+ *                      (kx_open() uses 1).
+ *  @param opentype     Open type bits passed to the driver (0: default).
+ *  @param timeout      Only shown in the trace.
+ *  @param spare        99999 keeps the open from writing its trace lines.
+ *  @return #KX_OK; #KX_ERROR_PARAMETER (null @p pkx, unknown openprogram),
+ *          #KX_ERROR_KXOPENSTRING (setup syntax), #KX_ERROR_MALLOC,
+ *          #KX_ERROR_DEVICENOTFOUND, #KX_ERROR_DEVICEINUSE,
+ *          #KX_ERROR_NOTIMPLEMENTED (USB), #KX_ERROR_PROGRAM (open refused),
+ *          #KX_ERROR_IOCTL_FAILED, or the driver's status. On failure nothing
+ *          is left open. */
 KX_API int kx_openex(kx_handle **pkx, const char *setup, int openprogram,
                      int opentype, int timeout, int spare);
+/** Opens a board: kx_openex() with openprogram 1, opentype 0, timeout 0.
+ *
+ *  @param setup  Setup string (see kx_openex()), or NULL.
+ *  @return The new handle, or NULL when the open failed (the error code is
+ *          not reported; call kx_openex() to get it). */
 KX_API kx_handle *kx_open(const char *setup);
+/** Closes a handle: cancels its pending open request, closes the device
+ *  and frees the handle. No other thread may be using the handle.
+ *
+ *  @param kx  Open handle; invalid afterwards.
+ *  @return #KX_OK, #KX_ERROR_KXNULL or #KX_ERROR_KXMAGIC. */
 KX_API int kx_close(kx_handle *kx);
 
 /* ------------------------------------------------------------------ */
 /* Transport                                                           */
 /* ------------------------------------------------------------------ */
+/** Sends one request record to the driver and waits for its answer.
+ *
+ *  The record begins with the header: size in bytes (offset 0), the mark
+ *  #KX_RECORD_MAGIC (4), the request code (8, filled in here) and the
+ *  status (12, the driver's result); the request's own fields follow. The
+ *  driver answers in place. A driver that answers #KX_ERROR_SLEEPING is asked again (up to 150 times, 100 ms apart). Requests of several threads on
+ *  one handle are serialised per request slot.
+ *
+ *  @param kx      Open handle.
+ *  @param code    Request code (`KX_*_REQUEST`).
+ *  @param record  The request record.
+ *  @return The driver's status; #KX_ERROR_INTERNALMAGIC for a null record
+ *          or one without the mark, #KX_ERROR_IOCTL_FAILED when the request
+ *          could not be sent. */
 KX_API int kx_driver_request(kx_handle *kx, int code, void *record);
+/** Sleeps for the whole milliseconds in @p microseconds.
+ *
+ *  @param kx            Not used (may be NULL).
+ *  @param microseconds  Time to sleep; below 1000 it does not sleep.
+ *  @return #KX_OK. */
 KX_API int kx_sleep(kx_handle *kx, int microseconds);
+/** Fetches the board's memory-window information (once per handle) and,
+ *  when @p c is non-zero, maps the third window into this process and
+ *  counts one more user of it. Sends request 79 for each step not done yet.
+ *  Attaches of several threads are serialised on the handle.
+ *
+ *  @param kx  Open handle.
+ *  @param a   Must be 0.
+ *  @param b   Must be 0.
+ *  @param c   Non-zero: map the third window.
+ *  @return #KX_OK, #KX_ERROR_PROGRAM when @p a or @p b is non-zero, or the
+ *          driver's status. */
 KX_API int kx_window_attach(kx_handle *kx, int a, int b, int c);
+/** Counts one user of the mapped window less; the last one unmaps it
+ *  (request 79). Takes no lock: do not call it while another thread
+ *  attaches or detaches on the same handle.
+ *
+ *  @param kx  Open handle.
+ *  @param a   Window 1 selector (windows 1 and 2 are never mapped).
+ *  @param b   Window 2 selector.
+ *  @param c   Non-zero: the third window.
+ *  @return #KX_OK or the driver's status of the unmap request. */
 KX_API int kx_window_detach(kx_handle *kx, int a, int b, int c);
+/** Address of a byte offset inside the mapped third window. No request.
+ *
+ *  @param kx       Open handle.
+ *  @param offset   Byte offset, from 4096 up to the mapped size.
+ *  @param address  Receives the address (may be NULL).
+ *  @return #KX_OK, #KX_ERROR_PROGRAM when no window is mapped,
+ *          #KX_ERROR_PARAMETER for an offset outside the window. */
 KX_API int kx_window_address(kx_handle *kx, int offset, uintptr_t *address);
-/* A request split into its start and its completion. kx_driver_post sends
- * the record with I/O control 0x100 and answers -1 while the request is
- * still pending (or the final result); kx_driver_wait takes the completion
- * of a post that answered -1. With ov NULL the handle's call slot is used and
- * its lock stays held from the post to the wait (same thread). A caller that
- * wants its own overlapped record makes one with kx_overlapped_create and
- * frees it, once no request is pending on it, with kx_overlapped_destroy. */
+/** A caller's own completion record for kx_driver_post() and
+ *  kx_driver_wait(), made by kx_overlapped_create(). Opaque. */
 typedef struct kx_overlapped kx_overlapped;
+/** Makes a completion record of the caller's own for kx_driver_post().
+ *
+ *  @param kx   Open handle.
+ *  @param pov  Receives the record (NULL on failure).
+ *  @return #KX_OK, #KX_ERROR_PARAMETER for a null @p pov, #KX_ERROR_MALLOC. */
 KX_API int kx_overlapped_create(kx_handle *kx, kx_overlapped **pov);
+/** Frees a record of kx_overlapped_create().
+ *
+ *  @param kx  Open handle.
+ *  @param ov  The record; no request may be pending on it.
+ *  @return #KX_OK, #KX_ERROR_PARAMETER for a null @p ov, #KX_ERROR_PROGRAM
+ *          while a request is still pending on it (it is not freed then). */
 KX_API int kx_overlapped_destroy(kx_handle *kx, kx_overlapped *ov);
+/** Starts a request without waiting for it (the first half of
+ *  kx_driver_request()). A driver that answers #KX_ERROR_SLEEPING is asked again (up to 150 times, 100 ms apart).
+ *
+ *  With @p ov NULL the handle's call slot is used, and its lock stays held
+ *  until kx_driver_wait() on the same thread; kx_trace() and other calls on
+ *  that slot must not be made from this thread in between.
+ *
+ *  @param kx      Open handle.
+ *  @param code    Request code.
+ *  @param record  Request record (see kx_driver_request()); must stay valid
+ *                 until kx_driver_wait().
+ *  @param ov      Completion record of kx_overlapped_create(), or NULL.
+ *  @return #KX_ACTIVE while the request is in flight (then call
+ *          kx_driver_wait()), otherwise its final result. */
 KX_API int kx_driver_post(kx_handle *kx, int code, void *record,
                           kx_overlapped *ov);
+/** Waits for a request that kx_driver_post() started and gives its result.
+ *  With @p ov NULL it releases the call slot's lock that the post took.
+ *
+ *  @param kx      Open handle.
+ *  @param record  The posted record; the driver's answer is in it afterwards.
+ *  @param ov      The completion record given to the post, or NULL.
+ *  @param result  What kx_driver_post() returned.
+ *  @return @p result itself unless it was #KX_ACTIVE; otherwise the
+ *          driver's status once the request completed, or
+ *          #KX_ERROR_IOCTL_FAILED when the wait failed. */
 KX_API int kx_driver_wait(kx_handle *kx, void *record, kx_overlapped *ov,
                           int result);
-/* Entries kept for callers of older releases; they do nothing. */
-KX_API int kx_driver_reset(kx_handle *kx);   /* KX_ERROR_NOTIMPLEMENTED */
-KX_API int kx_driver_mapping(kx_handle *kx); /* KX_ERROR_NOTIMPLEMENTED */
-KX_API int kx_driver_flush(kx_handle *kx);   /* KX_OK */
+/** Kept for callers of older releases; does nothing.
+ *  @param kx  Open handle.
+ *  @return #KX_ERROR_NOTIMPLEMENTED (after the handle checks). */
+KX_API int kx_driver_reset(kx_handle *kx);
+/** Kept for callers of older releases; does nothing.
+ *  @param kx  Not used.
+ *  @return #KX_ERROR_NOTIMPLEMENTED. */
+KX_API int kx_driver_mapping(kx_handle *kx);
+/** Kept for callers of older releases; does nothing.
+ *  @param kx  Not used.
+ *  @return #KX_OK. */
+KX_API int kx_driver_flush(kx_handle *kx);
 
 /* ------------------------------------------------------------------ */
 /* Queries, status, versions                                           */
 /* ------------------------------------------------------------------ */
+/** Reads one value of the board. Sends request 74 (#KX_QUERY_REQUEST),
+ *  except for #KX_QUERY_VERSION_DEDODA (the library's own version,
+ *  #KX_LIBRARY_VERSION, no request) and #KX_QUERY_VALUE_AVAILABLE (runs
+ *  the query named by @p parameter and gives 1, or 0 when the driver
+ *  answered #KX_ERROR_NOTIMPLEMENTED; always #KX_OK). Codes are not checked:
+ *  the driver decides which it knows.
+ *
+ *  @param kx         Open handle.
+ *  @param code       Query code (`KX_QUERY_*`).
+ *  @param parameter  Query's parameter (0 for most codes).
+ *  @param presult    Receives the value (may be NULL), also when the
+ *                    request failed (then normally 0).
+ *  @return #KX_OK or the driver's status. */
 KX_API int kx_query(kx_handle *kx, int code, int parameter, int *presult);
+/** Gathers the board's general state into one record of 64 words.
+ *  Sends requests 21, 26, 42 and 17, in this order.
+ *
+ *  @param kx      Open handle.
+ *  @param record  64 ints (256 bytes). Not cleared first: the words that a
+ *                 failed request would have given keep what was there.
+ *  @return #KX_OK, #KX_ERROR_PARAMETER for a null record, or the first failed
+ *          request's status in the order 42, 26, 21, 17. */
 KX_API int kx_status(kx_handle *kx, int *record /* 64 words */);
+/** Reads the version record of one module of a device. Sends request 63.
+ *
+ *  @param kx           Open handle.
+ *  @param record       Receives the record (cleared first).
+ *  @param versionsize  Only shown in the trace; the record is always 144 bytes.
+ *  @param deviceid     Device index (0: the board).
+ *  @param moduleid     0: this library itself ("clib-oem"); N > 0: the
+ *                      driver's module N - 1.
+ *  @param spare        Not used.
+ *  @return #KX_OK, #KX_ERROR_PARAMETER for a null record, or the driver's
+ *          status. */
 KX_API int kx_version_status(kx_handle *kx, kx_version *record,
                              int versionsize, int deviceid, int moduleid,
                              int spare);
+/** Checks that both this library and the driver's first module carry
+ *  exactly the given version. Sends request 63 twice.
+ *
+ *  @param kx     Open handle.
+ *  @param major  Expected major version.
+ *  @param minor  Expected minor version.
+ *  @param patch  Expected patch level.
+ *  @param fix    Expected fix level.
+ *  @return #KX_OK, #KX_ERROR_PARAMETER when a version differs, or the
+ *          driver's status. */
 KX_API int kx_version_check(kx_handle *kx, int major, int minor, int patch,
                             int fix);
+/** The library's version "4.4.0.0" and build stamp "Aug 25 2014  15:31:14"
+ *  as texts. No request.
+ *
+ *  @param kx       Not used (may be NULL).
+ *  @param version  Buffer of at least 8 bytes, or NULL.
+ *  @param build    Buffer of at least 22 bytes, or NULL.
+ *  @return #KX_OK. */
 KX_API int kx_version_text(kx_handle *kx, char *version, char *build);
+/** The board's firmware version and the one the driver recommends, as
+ *  texts ("---" when the request failed or the record's layout has no
+ *  text). Sends request 96.
+ *
+ *  @param kx               Open handle.
+ *  @param current          Buffer for the board's version, or NULL.
+ *  @param currentsize      Its size; at most 128 bytes are written (the text,
+ *                          cut to stay terminated, then zeros).
+ *  @param recommended      Buffer for the recommended version, or NULL.
+ *  @param recommendedsize  Its size, as @p currentsize.
+ *  @return #KX_OK, #KX_ERROR_FIRMWARE when the two differ (both texts are
+ *          still written), or the driver's status. */
 KX_API int kx_firmware_version(kx_handle *kx, char *current, int currentsize,
                                char *recommended, int recommendedsize);
+/** Checks that the driver carries this library's version and that the
+ *  board's firmware is the recommended one. Sends request 96 and a driver
+ *  version query (request 74).
+ *
+ *  @param kx           Open handle.
+ *  @param message      Receives the finding, or the empty text when there is
+ *                      none; may be NULL.
+ *  @param messagesize  Its size; the message is cut to @p messagesize - 1
+ *                      characters (256 bytes hold every message).
+ *  @return #KX_OK, #KX_ERROR_DRIVER_MISMATCH, #KX_ERROR_FIRMWARE (or
+ *          #KX_ERROR_PARAMETER for a layout-5 record) for a firmware
+ *          finding, or the driver's status. */
 KX_API int kx_firmware_check(kx_handle *kx, char *message, int messagesize);
 
 /* ------------------------------------------------------------------ */
 /* Errors, trace, timecode                                             */
 /* ------------------------------------------------------------------ */
+/** The text of an error code, e.g. "KX_ERROR_PARAMETER. Parameter error.".
+ *  No request.
+ *
+ *  @param kx    Not used (may be NULL or closed).
+ *  @param code  Error code.
+ *  @return Constant text; "Sorry, no error text available." for an unknown
+ *          code. */
 KX_API const char *kx_geterrortext(kx_handle *kx, int code);
+/** Writes the text of an error code and a line feed to standard error.
+ *
+ *  @param kx    Not used (may be NULL).
+ *  @param code  Error code.
+ *  @return The number of characters written, negative on an output error. */
 KX_API int kx_errorprint(kx_handle *kx, int code);
+/** Writes one trace line (printf format, at most 511 characters) to the
+ *  debug output (`KX_DEBUG_OUTPUT`) and, for an open handle, to the
+ *  driver's log with request 39. Must not be called from a thread that holds
+ *  a kx_driver_post() on the call slot.
+ *
+ *  @param kx      Open handle, or NULL for the debug output alone.
+ *  @param format  printf format.
+ *  @param ...     Its arguments. */
 KX_API void kx_trace(kx_handle *kx, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
+/** Writes a timecode word (BCD hours, minutes, seconds, frames from bit 24
+ *  down) as "hh:mm:ss:ff"; "." before the frames when bit 6 (drop frame)
+ *  is set, a trailing "*" when bit 15 or 31 is set.
+ *
+ *  @param kx        Not used (may be NULL).
+ *  @param timecode  Timecode word.
+ *  @param buffer    Buffer of at least 13 bytes.
+ *  @return #KX_OK, #KX_ERROR_PARAMETER for a null buffer. */
 KX_API int kx_timecode_format(kx_handle *kx, int timecode, char *buffer);
+/** Reads a timecode text ("hh:mm:ss:ff", separators ':', '.', ';' or '+',
+ *  or up to eight digits "hhmmssff") into a timecode word. Does not
+ *  validate the values.
+ *
+ *  @param kx        Not used (may be NULL).
+ *  @param text      The text.
+ *  @param timecode  Receives the word (may be NULL).
+ *  @return #KX_OK, #KX_ERROR_PARAMETER for a null text. */
 KX_API int kx_timecode_parse(kx_handle *kx, const char *text, int *timecode);
 
 /* ------------------------------------------------------------------ */
 /* Other device information                                            */
 /* ------------------------------------------------------------------ */
+/** Reads the driver's hardware verification words. Sends request 108.
+ *
+ *  @param kx      Open handle.
+ *  @param result  6 ints: word 0 is set to 1, words 1 to 5 get the reply
+ *                 (written also when the request failed).
+ *  @return #KX_OK, #KX_ERROR_PARAMETER for a null @p result, or the driver's
+ *          status. */
 KX_API int kx_hwverify(kx_handle *kx, int *result /* 6 words */);
+/** Reads one raster definition and the number of rasters. Sends request 64.
+ *
+ *  @param kx          Open handle.
+ *  @param rasterid    Raster id.
+ *  @param raster      Receives the 332-byte definition (also when the
+ *                     request failed).
+ *  @param rastersize  Size of @p raster: a smaller buffer gets the first
+ *                     @p rastersize bytes, a larger one zeros after 332.
+ *  @param nrasters    Receives the number of rasters (may be NULL).
+ *  @param spare       Not used.
+ *  @return #KX_OK, #KX_ERROR_PARAMETER for a null @p raster, or the
+ *          driver's status. */
 KX_API int kx_raster_status(kx_handle *kx, int rasterid, void *raster,
                             int rastersize, int *nrasters, int spare);
+/** Reads the driver's monitor information block (256 bytes). Sends request 99.
+ *
+ *  @param kx          Open handle.
+ *  @param selector    Which monitor information.
+ *  @param buffer      Receives the block, at most 256 bytes (also when the
+ *                     request failed).
+ *  @param buffersize  Size of @p buffer; at least 128.
+ *  @return #KX_OK, #KX_ERROR_BUFFERSIZE below 128 bytes,
+ *          #KX_ERROR_PARAMETER for a null buffer, or the driver's status. */
 KX_API int kx_monitorinfo(kx_handle *kx, int selector, void *buffer,
                           int buffersize);
+/** Reads the board's real-time clock. Sends request 128.
+ *
+ *  @param kx         Open handle.
+ *  @param spare      Not used.
+ *  @param clock      16 ints, cleared first; words 0 to 7 get year, month,
+ *                    day, weekday, hour, minute, second, microseconds.
+ *  @param parameter  Passed to the driver.
+ *  @return #KX_OK, #KX_ERROR_WRONG_TIME when the clock is not set (the
+ *          reading is still delivered), #KX_ERROR_PARAMETER for a null
+ *          @p clock, or the driver's status. */
 KX_API int kx_realtimeclock(kx_handle *kx, int spare, int *clock /* 16 words */,
                             int parameter);
+/** Reads the driver's two block status tables. Sends request 100.
+ *
+ *  @param kx      Open handle.
+ *  @param first   35 ints, or NULL: words 1 to 34 get the first table (word 0
+ *                 is left alone). Written only on success.
+ *  @param second  35 ints, or NULL: the same for the second table.
+ *  @return #KX_OK or the driver's status. */
 KX_API int kx_block_status(kx_handle *kx, int *first /* 35 */,
                            int *second /* 35 */);
+/** Reads the driver's block stream in pieces of at most 512 bytes (one
+ *  request 38 each) until @p length bytes or the end of the data (a short
+ *  piece). Never writes past @p length.
+ *
+ *  @param kx      Open handle.
+ *  @param buffer  Receives the bytes.
+ *  @param length  Size of @p buffer in bytes.
+ *  @param count   Receives the number of bytes read, 0 when the last request
+ *                 failed (may be NULL).
+ *  @return #KX_OK, #KX_ERROR_PARAMETER for a null buffer with a positive
+ *          length, or the status of the failed request. */
 KX_API int kx_read_blocks(kx_handle *kx, void *buffer, int length, int *count);
+/** As kx_read_blocks(), with a selector word sent with every piece.
+ *
+ *  @param kx        Open handle.
+ *  @param selector  Which block stream.
+ *  @param buffer    Receives the bytes.
+ *  @param length    Size of @p buffer in bytes.
+ *  @param count     Receives the number of bytes read (may be NULL).
+ *  @return As kx_read_blocks(). */
 KX_API int kx_read_blocks_selector(kx_handle *kx, int selector, void *buffer,
                                    int length, int *count);
+/** Sends one debug sub-command to the driver (request 18); for example
+ *  sub-command 61 reads one flash word (@p value1 region, @p value2 byte
+ *  offset) and 73 refreshes the driver's flash information.
+ *
+ *  @param kx          Open handle.
+ *  @param subcommand  Debug sub-command.
+ *  @param value1      First parameter.
+ *  @param value2      Second parameter.
+ *  @param result      Receives the reply word (may be NULL), also when the
+ *                     request failed.
+ *  @return #KX_OK or the driver's status. */
 KX_API int kx_debug(kx_handle *kx, int subcommand, int value1, int value2,
                     int *result);
+/** Sends a text command to the driver (request 18, sub-command 85). A text
+ *  that contains "?" or "proxy" is not sent (the call answers #KX_OK).
+ *
+ *  @param kx    Open handle.
+ *  @param text  The command, at most 1023 characters.
+ *  @return #KX_OK, #KX_ERROR_PARAMETER for a null or too long text, or the
+ *          driver's status. */
 KX_API int kx_debug_text(kx_handle *kx, const char *text);
+/** Sends the debug signal (request 18, sub-command 87, no parameter).
+ *
+ *  @param kx  Open handle.
+ *  @return #KX_OK or the driver's status. */
 KX_API int kx_debug_signal(kx_handle *kx);
+/** Reads a 32-bit code embedded in captured audio: after a mark of four
+ *  samples whose top two bytes are 255, sample k carries bit k (1 when its
+ *  top byte is above 128). Samples are 4 bytes, little-endian. No handle.
+ *
+ *  @param data     The samples.
+ *  @param samples  Number of samples to walk.
+ *  @param pairs    Sample pairs per frame (at least 1); only the first pair
+ *                  of each frame is read.
+ *  @return The code, or 0 when the data end before it (or for a null
+ *          pointer, or @p pairs below 1). */
 KX_API int kx_decode_sample_code(const void *data, int samples, int pairs);
+/** Reads a 32-bit code embedded in a captured video line: bit i is 1 when
+ *  byte 8 + 8 * @p index + 16 * i of the line is above 192. No handle.
+ *
+ *  @param line   The line; must hold at least 8 * @p index + 505 bytes.
+ *  @param index  Which code of the line (from 0).
+ *  @return The code; 0 for a null line or a negative index. */
 KX_API int kx_decode_line_code(const void *line, int index);
-/* Two reserved information entries: they take no action and answer
- * KX_ERROR_NOTIMPLEMENTED. */
+/** Reserved; does nothing.
+ *  @param kx     Not used.
+ *  @param spare  Not used.
+ *  @return #KX_ERROR_NOTIMPLEMENTED. */
 KX_API int kx_info_reserved1(kx_handle *kx, void *spare);
+/** Reserved; does nothing.
+ *  @param kx     Not used.
+ *  @param spare  Not used.
+ *  @return #KX_ERROR_NOTIMPLEMENTED. */
 KX_API int kx_info_reserved2(kx_handle *kx, void *spare);
 
 /* ------------------------------------------------------------------ */
 /* Code names                                                          */
 /* ------------------------------------------------------------------ */
+/** Name of a master control command (`KX_MASTER_*`, 0 to 42).
+ *  @param code  The code.
+ *  @return Constant text; "?" for a value without a name. */
 KX_API const char *kx_master_name(int code);
+/** Name of a query code (`KX_QUERY_*`), e.g. "KX_QUERY_DEVTYPE".
+ *  @param code  The code.
+ *  @return Constant text; "?" for a value without a name. */
 KX_API const char *kx_query_name(int code);
+/** Name of an option code (`KX_OPTION_*`, 0 to 225).
+ *  @param code  The code.
+ *  @return Constant text; "?" for a value without a name. */
 KX_API const char *kx_option_name(int code);
+/** Name of a VTR slave value (`KX_VTRSLAVE_*`).
+ *  @param code  The code; only its low 8 bits count.
+ *  @return Constant text; "?" for a value without a name. */
 KX_API const char *kx_vtrslave_name(int code);
+/** Name of a colour matrix (`KX_MATRIX_*`).
+ *  @param code  The code; only its low 8 bits count.
+ *  @return Constant text; "?" for a value without a name. */
 KX_API const char *kx_matrix_name(int code);
+/** Name of a colour matrix type (`KX_MATRIXTYPE_*`).
+ *  @param code  The code; only its low 8 bits count.
+ *  @return Constant text; "?" for a value without a name. */
 KX_API const char *kx_matrixtype_name(int code);
 
 /* ------------------------------------------------------------------ */
 /* Device and value names                                              */
 /* ------------------------------------------------------------------ */
+/** Name of a value that kx_query() delivered for @p query: the device type's
+ *  name for #KX_QUERY_DEVTYPE, the port or I/O mode names for the port and
+ *  I/O mode queries, the event name for #KX_QUERY_EVENT, and the quantity's
+ *  label ("3.3V", "Temperature", ...) for the measuring queries.
+ *
+ *  @param kx     Not used (may be NULL).
+ *  @param query  Query code.
+ *  @param value  The value.
+ *  @return Constant text; "?" for other queries and unnamed values. */
 KX_API const char *kx_query_value_name(kx_handle *kx, int query, int value);
+/** Name of a value of an option (#KX_OPTION_IOMODE, #KX_OPTION_INPUTPORT,
+ *  #KX_OPTION_OUTPUTPORT, #KX_OPTION_DVI_OUTPUT, #KX_OPTION_MAINOUTPUT,
+ *  #KX_OPTION_IOSPEED, #KX_OPTION_CROPPINGMODE, #KX_OPTION_HDMIOUTPUT).
+ *
+ *  @param kx      Not used (may be NULL).
+ *  @param option  Option code.
+ *  @param value   The value.
+ *  @return Constant text; "?" for other options and unnamed values. */
 KX_API const char *kx_option_value_name(kx_handle *kx, int option, int value);
+/** Name of a device type (`KX_DEVTYPE_*`), e.g. "Orvix"; 0 is "Unknown".
+ *  @param code  The code.
+ *  @return Constant text; "Unknown card" for a value without a name. */
 KX_API const char *kx_devtype_name(int code);
+/** Name of a link speed (`KX_IOSPEED_*`): "1GB5", "3GBA", "3GBB", "SDTV".
+ *  @param code  The code.
+ *  @return Constant text; "unknown" for a value without a name. */
 KX_API const char *kx_iospeed_name(int code);
+/** Parses a link speed name ("1GB5", "3GBA", "3GBB", "SDTV", or the same in
+ *  lower case).
+ *  @param text  The name.
+ *  @return #KX_IOSPEED_1GB5 .. #KX_IOSPEED_SDTV, or 0 for any other text. */
 KX_API int kx_iospeed_parse(const char *text);
+/** Name of a link connection word: 0 "disconnected", 0x80000000 "out",
+ *  0x80000001 "in", 0x80000100 "out2", 0x80000101 "in2".
+ *  @param word  The connection word.
+ *  @return Constant text; "unknown" for a value without a name. */
 KX_API const char *kx_connection_name(int word);
+/** Name of a render sharing code: 0 "all", 1 "share_render", 2 "none".
+ *  @param code  The code.
+ *  @return Constant text; "unknown" for a value without a name. */
 KX_API const char *kx_render_sharing_name(int code);
+/** Name of an audio input: 0 "AIV", 1 "AES/EBU".
+ *  @param code  The code.
+ *  @return Constant text; "unknown" for a value without a name. */
 KX_API const char *kx_audioinput_name(int code);
+/** Parses an audio input name: "AIV" gives 0, "AES" or "AES/EBU" 1.
+ *  @param text  The name.
+ *  @return 0, 1, or -1 for any other text. */
 KX_API int kx_audioinput_parse(const char *text);
+/** Name of an audio channel field (the video mode word masked with
+ *  #KX_MODE_AUDIOMASK): 0 "No Audio", 0x600000 "8 Stereo Channels".
+ *  @param word  The audio channel field alone.
+ *  @return Constant text; "unknown" for a value without a name. */
 KX_API const char *kx_audiochannels_name(int word);
+/** Parses "No Audio" (0) or "8 Stereo Channels" (0x600000).
+ *  @param text  The name.
+ *  @return The audio channel field, or -1 for any other text. */
 KX_API int kx_audiochannels_parse(const char *text);
+/** Name of an audio frequency: 48000 "48000 Hz", 96000 "96000 Hz".
+ *  @param hertz  Frequency in hertz.
+ *  @return Constant text; "unknown" for a value without a name. */
 KX_API const char *kx_audiofreq_name(int hertz);
+/** Parses "48000" or "48000 Hz", "96000" or "96000 Hz".
+ *  @param text  The text.
+ *  @return 48000, 96000, or 0 for any other text. */
 KX_API int kx_audiofreq_parse(const char *text);
 
 /* ------------------------------------------------------------------ */
 /* Video mode, sync and I/O mode texts                                 */
 /* ------------------------------------------------------------------ */
+/** Parses a video mode text such as "SMPTE274/25I/10B/YUV444/FRAME" into a
+ *  video mode word: a raster family (or a raster number), its rate, then
+ *  keywords for colour mode, bit depth, audio and storage, separated by '/'.
+ *  At most eight tokens of up to 31 characters are read.
+ *
+ *  @param text   The text.
+ *  @param start  0 for a whole mode text; otherwise the index in @p text
+ *                where a list of keywords alone begins (the word starts at 0).
+ *  @return The video mode word, or -1 for an unknown token (or a null text,
+ *          or @p start outside the text). */
 KX_API int kx_videomode_parse(const char *text, int start);
+/** Name of the raster of a video mode word, e.g. "SMPTE274/25I".
+ *  @param word  Video mode word (bits 0..12 and 15 count).
+ *  @return Constant text; "?" for a value without a name. */
 KX_API const char *kx_raster_name(int word);
+/** Name of the colour mode of a video mode word, e.g. "YUV422".
+ *  @param word  Video mode word.
+ *  @return Constant text; "?colormode?" for a value without a name. */
 KX_API const char *kx_colormode_name(int word);
+/** Name of the bit depth and packing of a video mode word, e.g. "10B".
+ *  @param word  Video mode word.
+ *  @return Constant text; "?nbits?" for a value without a name. */
 KX_API const char *kx_nbits_name(int word);
+/** Parses a sync mode ("internal", "ext", "analog", "bilevel", "trilevel",
+ *  "hvttl", "ltc", ..., with an optional "sdtv-", "ntsc-" or "pal-" prefix)
+ *  into a sync mode word.
+ *
+ *  @param text    The mode.
+ *  @param second  Second word where the mode takes one (the hvttl polarity
+ *                 "hfvf", "hrvf", "hfvr", "hrvr"), or NULL.
+ *  @return The sync mode word, or -1 for an unknown or unfitting word. */
 KX_API int kx_syncmode_parse(const char *text, const char *second);
+/** Writes a sync mode word as text, e.g. "sdtv-trilevel" or "hvttl hrvf";
+ *  an unknown mode as "mode=%d(%08x)".
+ *  @param word    Sync mode word.
+ *  @param buffer  Buffer of at least 21 bytes. */
 KX_API void kx_syncmode_format(int word, char *buffer);
+/** Name of the sync source of a sync mode word: "Freerun", "Video In",
+ *  "Ref In".
+ *  @param word  Sync mode word.
+ *  @return Constant text; "unknown" for a value without a name. */
 KX_API const char *kx_syncsource_name(int word);
+/** Parses the words of a sync output setting (a kind such as "bilevel",
+ *  "trilevel", "hvttl" with its polarity; the outputs "main", "module",
+ *  "green"; a level in volts up to 409.4, e.g. "2.5") into a sync output word.
+ *
+ *  @param count  Number of words.
+ *  @param words  The words.
+ *  @return The sync output word, or -1 for an unknown word or a bad level. */
 KX_API int kx_syncout_parse(int count, const char *const *words);
+/** Writes a sync output word as text, e.g. "bilevel main 2.5v"; an unknown
+ *  kind as "mode=%d(%08x)".
+ *  @param word    Sync output word.
+ *  @param buffer  Buffer of at least 32 bytes. */
 KX_API void kx_syncout_format(int word, char *buffer);
+/** Writes an analog output word as words each followed by a space, e.g.
+ *  "colorbar forcentsc blacklevel0 RGBS ".
+ *  @param word    Analog output word (bits 0..15 count).
+ *  @param buffer  Buffer of at least 39 bytes.
+ *  @return Number of characters written. */
 KX_API int kx_analog_format(int word, char *buffer);
+/** Writes the set bits of a VTR status word as words each followed by a
+ *  space, e.g. "Stop Local "; the empty text when none is named.
+ *  @param buffer   Buffer of at least 127 bytes.
+ *  @param ignored  Not used.
+ *  @param word     VTR status word.
+ *  @return Number of characters written. */
 KX_API int kx_vtrstatus_format(char *buffer, int ignored, int word);
+/** Name of an operating mode: 1 "Black", 2 "Live", ... 9 "Colorbar".
+ *  @param code  The code.
+ *  @return Constant text; "Unknown" for a value without a name. */
 KX_API const char *kx_opmode_name(int code);
+/** Writes a track selection word as letters, e.g. "V12K".
+ *  @param word    Track selection word.
+ *  @param buffer  Buffer of at least 20 bytes. */
 KX_API void kx_tracks_format(int word, char *buffer);
+/** Parses track letters ('V', 'T', '1' to '9', 'a' to 'g', 'K', 'S', and
+ *  'D', which changes nothing; 'v', 't', 'k', 's' too) into a track
+ *  selection word.
+ *  @param letters  The letters.
+ *  @return The track selection word, or -1 for any other letter. */
 KX_API int kx_tracks_parse(const char *letters);
+/** Parses an I/O mode text such as "RGB/12/HEAD/601/CLIP" into an I/O mode
+ *  word: the I/O mode (optionally followed by "12" or "8"), then the
+ *  keywords "HEAD", "FULL", "601", "274" and "CLIP".
+ *
+ *  @param text   The text.
+ *  @param start  0 for a whole text; otherwise the index where the text
+ *                after the I/O mode begins (the mode is then YUV422).
+ *  @return The I/O mode word, or -1 for an unknown token (or a null text, or
+ *          @p start outside the text). */
 KX_API int kx_iomode_parse(const char *text, int start);
+/** Writes an I/O mode word as text, e.g. "RGB/12/HEAD/601"; the inverse of
+ *  kx_iomode_parse() for words without a second I/O mode.
+ *  @param word    I/O mode word.
+ *  @param buffer  Buffer of at least 48 bytes. */
 KX_API void kx_iomode_format(int word, char *buffer);
+/** Name of the I/O mode code of an I/O mode word, e.g. "RGB/12".
+ *  @param word  I/O mode word (bits 0..7 count).
+ *  @return Constant text; "unknown" for a value without a name. */
 KX_API const char *kx_iomode_name(int word);
+/** Range suffix of an I/O mode word.
+ *  @param word  I/O mode word.
+ *  @return "/HEAD", "/FULL", or "" when neither or both bits are set. */
 KX_API const char *kx_iomode_range_suffix(int word);
+/** Colour standard suffix of an I/O mode word.
+ *  @param word  I/O mode word.
+ *  @return "/601", "/274", or "" when neither or both bits are set. */
 KX_API const char *kx_iomode_standard_suffix(int word);
+/** Clipping suffix of an I/O mode word.
+ *  @param word  I/O mode word.
+ *  @return "/CLIP" when #KX_IOMODE_CLIP is set, else "". */
 KX_API const char *kx_iomode_clip_suffix(int word);
 
 #ifdef __cplusplus

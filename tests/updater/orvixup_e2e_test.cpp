@@ -4,20 +4,14 @@
 // whole board are in orvixup_upgrade_test.cpp.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
 #include "orvixup_log.h"
+#include "terminal_run.h"
 
 namespace {
 
@@ -152,71 +146,6 @@ TEST(OrvixupFlash, EveryFailingProgrammingRequestIsReportedAndTheNextRegionFollo
 
 // ---- the progress line on a terminal ----
 
-struct TerminalRun {
-  std::string out;       // standard output (a pipe)
-  std::string terminal;  // what reached the terminal on standard error
-  int exit_code = -1;
-};
-
-// Runs orvixup with standard error on a pseudo-terminal, standard output on a
-// pipe and `input` on standard input; kills it after `timeout_ms`.
-TerminalRun run_with_terminal_stderr(const std::string& input, int timeout_ms) {
-  TerminalRun result;
-  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
-    ADD_FAILURE() << "no pseudo-terminal";
-    return result;
-  }
-  const std::string slave_name = ptsname(master);
-  int out_pipe[2], in_pipe[2];
-  if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(in_pipe, O_CLOEXEC) != 0) return result;
-  const std::string program = orvixup();
-  pid_t pid = fork();
-  if (pid == 0) {
-    int slave = open(slave_name.c_str(), O_RDWR | O_NOCTTY);
-    dup2(in_pipe[0], STDIN_FILENO);
-    dup2(out_pipe[1], STDOUT_FILENO);
-    dup2(slave, STDERR_FILENO);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(out_pipe[1]);
-  close(in_pipe[0]);
-  if (write(in_pipe[1], input.data(), input.size()) != static_cast<ssize_t>(input.size()))
-    ADD_FAILURE() << "input not written";
-  close(in_pipe[1]);
-
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  bool out_open = true;
-  int status = 0;
-  bool ended = false;
-  while (std::chrono::steady_clock::now() < deadline) {
-    pollfd fds[2] = {{out_open ? out_pipe[0] : -1, POLLIN, 0}, {master, POLLIN, 0}};
-    poll(fds, 2, 50);
-    char buffer[4096];
-    if (out_open && (fds[0].revents & (POLLIN | POLLHUP))) {
-      ssize_t n = read(out_pipe[0], buffer, sizeof buffer);
-      if (n <= 0) out_open = false;
-      else result.out.append(buffer, static_cast<std::size_t>(n));
-    }
-    if (fds[1].revents & POLLIN) {
-      ssize_t n = read(master, buffer, sizeof buffer);
-      if (n > 0) result.terminal.append(buffer, static_cast<std::size_t>(n));
-    }
-    if (!ended && waitpid(pid, &status, WNOHANG) == pid) ended = true;
-    if (ended && !out_open && !(fds[1].revents & POLLIN)) break;
-  }
-  if (!ended) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    ADD_FAILURE() << "orvixup did not finish";
-  }
-  close(out_pipe[0]);
-  close(master);
-  result.exit_code = ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
 TEST(OrvixupProgress, DrawnOnATerminalOnlyAndErasedBeforeTheLogGoesOn) {
   SimProcess sim(device_front({"failprogram=163"}));
   ASSERT_TRUE(sim.ready());
@@ -229,13 +158,16 @@ TEST(OrvixupProgress, DrawnOnATerminalOnlyAndErasedBeforeTheLogGoesOn) {
   EXPECT_EQ(terminal.out, piped.out);
   EXPECT_EQ(terminal.exit_code, piped.exit_code);
   EXPECT_EQ(piped.err, "");
-  // On the terminal: a line per region, each drawn in place and erased.
+  // On the terminal: every region's write as its step of the five, drawn in
+  // place and erased again. Every write fails at once, so there is neither a
+  // read-back nor an estimate.
+  int step = 0;
   for (const RegionLine& r : kRegions) {
-    const std::string drawn = format("\rWriting flash region %d ...\033[K", r.region);
-    const auto at = terminal.terminal.find(drawn);
-    ASSERT_NE(at, std::string::npos) << "region " << r.region << " in:\n" << terminal.terminal;
-    EXPECT_EQ(terminal.terminal.compare(at + drawn.size(), 4, "\r\033[K"), 0)
-        << "region " << r.region;
+    ++step;
+    const std::regex drawn(format("\rRegion %d of 5 \\(flash region %d\\): writing\033\\[K\r\033\\[K",
+                                  step, r.region));
+    EXPECT_TRUE(std::regex_search(terminal.terminal, drawn)) << "region " << r.region << " in:\n"
+                                                             << terminal.terminal;
   }
   EXPECT_EQ(terminal.terminal.find('\n'), std::string::npos) << "the progress line never ends a line";
 }

@@ -3,10 +3,12 @@
 // a word that reads back wrong.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 
 #include "support/sim_process.h"
 #include "orvixup_log.h"
+#include "terminal_run.h"
 
 namespace {
 
@@ -55,13 +57,32 @@ TEST(OrvixupFlash, ACorruptWordFailsVerificationOfItsRegionOnly) {
 
 // ---- the whole upgrade through the shared-memory simulator ----
 
-TEST(OrvixupUpgrade, WholeUpgradeThroughTheSharedMemorySimulator) {
+TEST(OrvixupUpgrade, WholeUpgradeThroughTheSharedMemorySimulatorWithItsProgressOnATerminal) {
   SimOptions options;
   options.device_front = false;
   SimProcess sim(options);
   ASSERT_TRUE(sim.ready());
-  RunResult r = run({}, "y\n", kUpgradeRunMs);
-  expect_log(r, kBanner + whole_upgrade(0), 0);
+  const TerminalRun r = run_with_terminal_stderr("y\n", kUpgradeRunMs);
+  EXPECT_EQ(mask_times(r.out), kBanner + whole_upgrade(0));
+  EXPECT_EQ(r.exit_code, 0);
+
+  // Every region is written and read back as its step of the five; once a
+  // write and part of a read-back are done, the line tells the time left.
+  int step = 0;
+  for (const RegionLine& region : kRegions) {
+    ++step;
+    SCOPED_TRACE("region " + std::to_string(region.region));
+    const std::string head = format("\rRegion %d of 5 (flash region %d): ", step, region.region);
+    EXPECT_NE(r.terminal.find(head + "writing"), std::string::npos);
+    EXPECT_NE(r.terminal.find(head + "verifying   0%"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(
+        r.terminal, std::regex(format("Region %d of 5 \\(flash region %d\\): verifying  50%%, about "
+                                      "\\d+:\\d\\d left\033\\[K",
+                                      step, region.region))));
+  }
+  EXPECT_EQ(r.terminal.find('\n'), std::string::npos) << "the progress line never ends a line";
+  // The last thing on the terminal is the erase of the line.
+  EXPECT_EQ(r.terminal.substr(r.terminal.size() - 4), "\r\033[K");
 }
 
 }  // namespace
