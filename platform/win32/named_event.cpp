@@ -32,7 +32,7 @@ struct SharedEventWord {
   std::uint32_t manual_reset;
   alignas(64) std::atomic<std::uint32_t> word;  // 1 set, 0 reset
   std::atomic<std::uint32_t> sleepers;          // waiters that may sleep on the system event
-  std::atomic<std::int32_t> setter_processor;   // where the event was last set, -1 unknown
+  std::atomic<std::int32_t> waiter_processor;   // where the last wait spun, -1 unknown
 };
 
 constexpr const char* kKind = "event";
@@ -66,7 +66,7 @@ std::unique_ptr<NamedEvent> NamedEvent::create(std::string_view name, bool manua
   shared->manual_reset = manual_reset ? 1 : 0;
   shared->word.store(initially_set ? 1 : 0, std::memory_order_relaxed);
   shared->sleepers.store(0, std::memory_order_relaxed);
-  shared->setter_processor.store(-1, std::memory_order_relaxed);
+  shared->waiter_processor.store(-1, std::memory_order_relaxed);
   shared->magic.store(SharedEventWord::kMagic, std::memory_order_release);
   state->shared = shared;
   return std::unique_ptr<NamedEvent>(new NamedEvent(state.release(), shared_object_path(kKind, name), true, 0));
@@ -85,7 +85,6 @@ NamedEvent::~NamedEvent() { delete state_; }
 void NamedEvent::set() {
   SharedEventWord* shared = state_->shared;
   if (shared->word.load(std::memory_order_relaxed) == 1) return;
-  detail::note_processor(&shared->setter_processor);
   shared->word.store(1, std::memory_order_seq_cst);
   if (shared->sleepers.load(std::memory_order_seq_cst) != 0) SetEvent(state_->wake);
 }
@@ -95,12 +94,17 @@ void NamedEvent::reset() {
   state_->shared->word.compare_exchange_strong(expected, 0, std::memory_order_relaxed);
 }
 
-WaitResult NamedEvent::wait(int timeout_ms) {
-  SharedEventWord* shared = state_->shared;
+namespace {
+
+// `peer`: where the thread that will set the event last waited (nullptr:
+// unknown). A wait that shares its processor with it does not spin.
+WaitResult wait_event(NamedEventState* state, int timeout_ms, const std::atomic<std::int32_t>* peer) {
+  SharedEventWord* shared = state->shared;
   if (take(shared)) return WaitResult::signaled;
   if (timeout_ms == 0) return WaitResult::timeout;
+  detail::note_processor(&shared->waiter_processor);
   if (detail::spin_until([&] { return take(shared); },
-                         [&] { return shared->setter_processor.load(std::memory_order_relaxed); })) {
+                         [&] { return peer == nullptr ? -1 : peer->load(std::memory_order_relaxed); })) {
     return WaitResult::signaled;
   }
   const bool forever = timeout_ms < 0;
@@ -116,7 +120,7 @@ WaitResult NamedEvent::wait(int timeout_ms) {
       shared->sleepers.fetch_sub(1, std::memory_order_seq_cst);
       return WaitResult::timeout;
     }
-    const DWORD woke = WaitForSingleObject(state_->wake, left < 0 ? INFINITE : static_cast<DWORD>(left));
+    const DWORD woke = WaitForSingleObject(state->wake, left < 0 ? INFINITE : static_cast<DWORD>(left));
     const std::uint32_t others = shared->sleepers.fetch_sub(1, std::memory_order_seq_cst) - 1;
     if (woke == WAIT_FAILED) {
       win32::keep_system_error();
@@ -124,10 +128,18 @@ WaitResult NamedEvent::wait(int timeout_ms) {
     }
     if (take(shared)) {
       // Every sleeper must see a manual-reset event set: pass it on.
-      if (shared->manual_reset != 0 && others != 0) SetEvent(state_->wake);
+      if (shared->manual_reset != 0 && others != 0) SetEvent(state->wake);
       return WaitResult::signaled;
     }
   }
+}
+
+}  // namespace
+
+WaitResult NamedEvent::wait(int timeout_ms) { return wait_event(state_, timeout_ms, nullptr); }
+
+WaitResult NamedEvent::wait(int timeout_ms, const NamedEvent& setter_waits_on) {
+  return wait_event(state_, timeout_ms, &setter_waits_on.state_->shared->waiter_processor);
 }
 
 }  // namespace platform

@@ -12,7 +12,7 @@ prefix=$work/prefix
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for f in include/dedoda.h lib/libdedoda.so lib/pkgconfig/dedoda.pc \
-         lib/cmake/dedoda/dedodaConfig.cmake bin/orvixup bin/orvixsim; do
+         lib/cmake/dedoda/dedodaConfig.cmake bin/orvixup bin/orvixsim bin/orvixinfo; do
   [ -e "$prefix/$f" ] || { echo "missing after install: $f"; exit 1; }
 done
 
