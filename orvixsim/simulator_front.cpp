@@ -11,14 +11,12 @@
 
 #include <fcntl.h>
 #include <pthread.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -44,12 +42,6 @@ namespace sim = kx::simulator;
 // How long one wait for a trigger lasts before the loop looks at the stop
 // flag and for clients that died.
 constexpr int kIdleSliceMs = 100;
-// After a message, keep looking for the next trigger this long before the
-// platform wait (which spins only briefly, then sleeps): a client that sends
-// request after request (the flash read-back sends a million) then never has
-// to wake a sleeping simulator. Short enough that an idle simulator is
-// asleep within a fraction of a millisecond.
-constexpr auto kFollowUpSpin = std::chrono::microseconds(300);
 
 // The exclusive claim on the simulator's names in this namespace.
 class OwnerLock {
@@ -158,33 +150,6 @@ struct Objects {
   }
 };
 
-// Waits for the next trigger: first by looking at it for a while (without
-// a system call), then with the platform's bounded wait.
-// The first part of the follow-up is a pure spin: a client running on
-// another processor sends its next request within it. After that the
-// simulator yields its processor between looks, in case the client waits for
-// this very processor (more runnable threads than processors).
-constexpr auto kPureSpin = std::chrono::microseconds(5);
-
-platform::WaitResult next_trigger(platform::NamedEvent& trigger, bool recently_busy) {
-  if (recently_busy) {
-    const auto start = std::chrono::steady_clock::now();
-    for (;;) {
-      // A look at a manual-reset event is one load, no system call.
-      for (int i = 0; i < 64; ++i) {
-        if (trigger.wait(0) == platform::WaitResult::signaled) return platform::WaitResult::signaled;
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-      }
-      const auto spent = std::chrono::steady_clock::now() - start;
-      if (spent >= kFollowUpSpin) break;
-      if (spent >= kPureSpin) sched_yield();
-    }
-  }
-  return trigger.wait(kIdleSliceMs);
-}
-
 }  // namespace
 
 int run_simulator_front(board::Board& board) {
@@ -211,16 +176,16 @@ int run_simulator_front(board::Board& board) {
   std::fflush(stdout);
 
   sim::Progress* progress = sim::progress_of(objects.map->data());
-  bool recently_busy = false;
   int idle_slices = 0;
   while (!stop_requested().load()) {
-    const platform::WaitResult result = next_trigger(*objects.host_to_device_trigger, recently_busy);
+    // The client sets the trigger and waits on the ready event.
+    const platform::WaitResult result =
+        objects.host_to_device_trigger->wait(kIdleSliceMs, *objects.host_to_device_ready);
     if (result == platform::WaitResult::failed) {
       std::fprintf(stderr, "orvixsim: waiting for a message failed\n");
       break;
     }
     if (result != platform::WaitResult::signaled) {
-      recently_busy = false;
       // About once a second, end the connections of clients that died.
       if (++idle_slices >= 10) {
         idle_slices = 0;
@@ -236,7 +201,6 @@ int run_simulator_front(board::Board& board) {
     messages->answer(area);
     objects.host_to_device_ready->set();
     progress->answered.fetch_add(1, std::memory_order_seq_cst);
-    recently_busy = true;
   }
 
   objects.withdraw();

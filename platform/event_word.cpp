@@ -27,10 +27,15 @@ void event_reset(std::atomic<std::uint32_t>* word) {
   word->compare_exchange_strong(expected, kEventReset, std::memory_order_relaxed);
 }
 
-WaitResult event_wait(std::atomic<std::uint32_t>* word, int timeout_ms, bool shared, bool manual_reset) {
+WaitResult event_wait(std::atomic<std::uint32_t>* word, int timeout_ms, bool shared, bool manual_reset,
+                      ProcessorNotes notes) {
   if (take(word, manual_reset)) return WaitResult::signaled;
   if (timeout_ms == 0) return WaitResult::timeout;
-  if (spin_until([&] { return take(word, manual_reset); })) return WaitResult::signaled;
+  if (notes.mine != nullptr) note_processor(notes.mine);
+  if (spin_until([&] { return take(word, manual_reset); },
+                 [&] { return notes.peer != nullptr ? notes.peer->load(std::memory_order_relaxed) : -1; })) {
+    return WaitResult::signaled;
+  }
 
   const bool forever = timeout_ms < 0;
   const std::uint64_t deadline = deadline_after(timeout_ms);

@@ -18,9 +18,18 @@ inline constexpr std::uint32_t kEventResetWithSleepers = 2;
 void event_set(std::atomic<std::uint32_t>* word, bool shared);
 // Clears a set word (a word with sleepers is already clear).
 void event_reset(std::atomic<std::uint32_t>* word);
+// Where the waiters of an event and the thread that will set it run, for
+// the wait policy (wait_policy.h): `mine` receives the waiting thread's
+// processor; `peer` is where the setter last waited. Either may be nullptr.
+struct ProcessorNotes {
+  std::atomic<std::int32_t>* mine = nullptr;
+  const std::atomic<std::int32_t>* peer = nullptr;
+};
+
 // Waits until the word is set, up to timeout_ms (kWaitForever: no limit).
 // manual_reset false: the wait that sees it set clears it again, so one set
 // lets one wait through.
-WaitResult event_wait(std::atomic<std::uint32_t>* word, int timeout_ms, bool shared, bool manual_reset);
+WaitResult event_wait(std::atomic<std::uint32_t>* word, int timeout_ms, bool shared, bool manual_reset,
+                      ProcessorNotes notes = {});
 
 }  // namespace platform::detail

@@ -15,7 +15,9 @@ struct NamedEventState {
   std::uint32_t magic;
   std::uint32_t manual_reset;
   std::atomic<std::uint32_t> word;
+  std::atomic<std::int32_t> waiter_processor;  // where the last wait spun
 };
+static_assert(std::atomic<std::int32_t>::is_always_lock_free);
 static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
 
 namespace {
@@ -35,7 +37,8 @@ std::unique_ptr<NamedEvent> NamedEvent::create(std::string_view name, bool manua
   std::string path = shared_object_path(kKind, name);
   const detail::SharedMapping mapping =
       detail::create_shared_file(path, sizeof(NamedEventState), [&](void* data) {
-        auto* state = new (data) NamedEventState{NamedEventState::kMagic, manual_reset ? 1u : 0u, {}};
+        auto* state = new (data) NamedEventState{NamedEventState::kMagic, manual_reset ? 1u : 0u, {}, {}};
+        state->waiter_processor.store(-1);
         state->word.store(initially_set ? detail::kEventSet : detail::kEventReset);
         return true;
       });
@@ -67,7 +70,13 @@ void NamedEvent::set() { detail::event_set(&state_->word, true); }
 void NamedEvent::reset() { detail::event_reset(&state_->word); }
 
 WaitResult NamedEvent::wait(int timeout_ms) {
-  return detail::event_wait(&state_->word, timeout_ms, true, state_->manual_reset != 0);
+  const detail::ProcessorNotes notes{&state_->waiter_processor, nullptr};
+  return detail::event_wait(&state_->word, timeout_ms, true, state_->manual_reset != 0, notes);
+}
+
+WaitResult NamedEvent::wait(int timeout_ms, const NamedEvent& setter_waits_on) {
+  const detail::ProcessorNotes notes{&state_->waiter_processor, &setter_waits_on.state_->waiter_processor};
+  return detail::event_wait(&state_->word, timeout_ms, true, state_->manual_reset != 0, notes);
 }
 
 }  // namespace platform

@@ -36,6 +36,12 @@ class NamedEvent {
   // Blocks until the event is set (signaled; an auto-reset event is cleared
   // by this wait) or timeout_ms ran out (timeout). kWaitForever: no limit.
   WaitResult wait(int timeout_ms);
+  // The same, for one side of a request / answer pair of events:
+  // `setter_waits_on` is the event that the thread which will set this one
+  // waits on between its turns (the pair's other event). The wait then knows
+  // where that thread runs and does not spin while it shares our processor
+  // (see wait_policy.h).
+  WaitResult wait(int timeout_ms, const NamedEvent& setter_waits_on);
 
  private:
   NamedEvent(NamedEventState* state, std::string path, bool owner, std::uint64_t inode);

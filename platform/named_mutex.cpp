@@ -100,7 +100,11 @@ WaitResult NamedMutex::wait(int timeout_ms) {
   pthread_mutex_t* mutex = &state_->mutex;
   int result = pthread_mutex_trylock(mutex);
   if (result != EBUSY || timeout_ms == 0) return lock_result(mutex, result);
+  // Spin on plain loads of the lock word (glibc's) and try to take it only
+  // when it looks free: a failing try writes the line and slows the holder.
+  const volatile int* word = &mutex->__data.__lock;
   if (detail::spin_until([&] {
+        if (*word != 0) return false;
         result = pthread_mutex_trylock(mutex);
         return result != EBUSY;
       })) {

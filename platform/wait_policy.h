@@ -14,42 +14,47 @@
 // ----------
 // A wait that the other side answers while both run on their own processors
 // should never reach the kernel: a round trip through a word in shared
-// memory costs 0.1-0.4 us, a sleep and wake-up 5-40 us. But spinning only
+// memory costs 0.1-0.4 us, a sleep and wake-up 3-40 us. But spinning only
 // pays while the other side runs. On a machine with more runnable threads
 // than processors (2 cores here, with builds or a busy loop beside us) the
 // other side is often waiting for a processor, perhaps ours, and then every
-// microsecond we spin is taken from it. So:
+// microsecond we spin is taken from it. So a wait goes through at most two
+// steps:
 //
-//  1. Same processor: when the other side last ran on our processor (it
-//     publishes where it waits, see note_processor()), it cannot answer while
-//     we spin. Yield once (it may be runnable right behind us), look, and
-//     sleep. No spin at all.
-//  2. Pure spin, kPureSpinNs: the uncontended answer from another processor
-//     arrives within it (measured: 0.1-0.4 us a round trip, and the library's
-//     own work between two requests of a verification loop is below 1 us).
-//  3. Yielding spin up to kSpinBudgetNs: a short spin and a yield in turn. It
-//     catches an answer that is a little late (the other side was preempted
-//     for a moment) and, when the other side waits for our very processor,
-//     hands it over.
-//  4. Sleep on a word, with the caller's limit. The other side wakes us only
-//     when we announced the sleep (a flag or state bit next to the word), so
-//     a busy exchange makes no system call on either side.
+//  1. Spin, kPureSpinNs (4 us) at most, looking at the condition between
+//     pause instructions. An answer from a side that runs on another
+//     processor arrives within it (0.1-0.4 us a round trip; the library's
+//     own work between two requests of a verification loop is below that).
+//     No spin at all when the other side last waited on our processor (it
+//     publishes where it waits, see note_processor()): it cannot answer
+//     while we hold the processor.
+//  2. Sleep on a word (sleep_on_word), with the caller's limit. The other
+//     side wakes us only when we announced the sleep (a flag or state bit
+//     next to the word), so a busy exchange makes no system call at all.
 //
-// Why not longer: with one CPU-bound process beside a client and its server
-// on 2 cores, a spin that outlasts the other side's absence keeps a
-// processor busy that the other side (or the busy process, which the kernel
-// would then move over) could have used. Sleeping early lets the kernel put
-// the waker and the sleeper on one processor and switch between them
-// directly, which is what a plain spin-then-sleep exchange achieves
-// (measured on this machine beside one busy process: 3-5 us a round trip,
-// against 0.3 us quiet). Spinning longer (300 us, as the simulator front did)
-// made the shared-memory simulator 3-3.4x slower than that under load.
+// No yielding step: sched_yield() beside a CPU-bound process hands it the
+// processor for the rest of its time slice (milliseconds), while a sleeper
+// that is woken gets the processor back at once. Measured on this machine
+// with one busy loop beside a whole upgrade (5,242,800 requests), the
+// shared-memory simulator took 535 s with the earlier policy (4 us spin,
+// then yields and spins for up to 40 us, and a 300 us yielding follow-up
+// spin in the simulator), and 33 s with this one (device front: 32 s).
 //
-// Why not shorter: on a quiet machine a client's next request can come a few
-// microseconds after the last answer (its own work in between); a wait that
-// slept every time would turn a 0.3 us exchange into a 5-40 us one.
+// Why 4 us and not longer: with the busy loop beside, a pure spin of 20 us
+// made the same upgrade 43 s (simulator) / 36 s (device front), 50 us 45 s /
+// 33 s: a spin that outlasts the other side's absence keeps a processor busy
+// that the other side (moved over by the kernel once we sleep) could have
+// used. With a machine busy with builds instead, the budgets made no clear
+// difference (20-27 s for each of 4, 20 and 50 us).
 //
-// The figures behind the budgets are in the README's performance section.
+// Locks that threads of one process take in turn (the simulator's
+// host-to-device mutex shared by the threads of one handle) use the same
+// budget: waiting there means waiting for another thread's whole exchange;
+// spinning longer (40 us) cut four threads' total to a quarter of one
+// thread's, beside one busy process.
+//
+// The figures of both fronts, quiet and busy, are in the README's
+// performance section (bench/contention_bench, bench/card_bench).
 #pragma once
 
 #include <atomic>
@@ -63,7 +68,8 @@ namespace platform::detail {
 // allows it), never blocks.
 std::uint64_t now_ns();
 // Lets another runnable thread of this processor run; returns at once when
-// none waits.
+// none waits. (The policy itself does not yield, see above; backends
+// provide it for waits that must let a thread of the same processor run.)
 void yield_processor();
 // The processor the calling thread runs on (cheap), -1 if unknown.
 int current_processor();
@@ -87,10 +93,9 @@ inline void cpu_relax() {
 #endif
 }
 
-// The budgets of the policy (see the file comment).
+// The spin budget of the policy (see the file comment).
 inline constexpr std::uint64_t kPureSpinNs = 4000;
-inline constexpr std::uint64_t kSpinBudgetNs = 40000;
-// Turns of cpu_relax between two looks at the clock (and at the yield).
+// Looks at the condition between two looks at the clock.
 inline constexpr int kSpinTurns = 32;
 
 // Stores the caller's processor in `word` when it changed (so that the
@@ -100,28 +105,20 @@ void note_processor(std::atomic<std::int32_t>* word);
 
 // Spins until `ready()` is true or the budget is spent; answers whether it
 // became true (false: the caller sleeps). `peer_processor()` names the
-// processor the other side last ran on (-1: unknown).
+// processor the other side last waited on (-1: unknown); when it is ours,
+// no spin at all.
 template <typename Ready, typename PeerProcessor>
-bool spin_until(Ready ready, PeerProcessor peer_processor) {
+bool spin_until(Ready ready, PeerProcessor peer_processor, std::uint64_t budget_ns = kPureSpinNs) {
   if (ready()) return true;
   const int mine = current_processor();
-  const bool share_processor = mine >= 0 && peer_processor() == mine;
+  if (mine >= 0 && peer_processor() == mine) return false;
   const std::uint64_t start = now_ns();
   for (;;) {
-    if (share_processor) {
-      yield_processor();
-      if (ready()) return true;
-    }
     for (int i = 0; i < kSpinTurns; ++i) {
       cpu_relax();
       if (ready()) return true;
     }
-    const std::uint64_t spent = now_ns() - start;
-    if (spent > kSpinBudgetNs) return false;
-    if (spent > kPureSpinNs && !share_processor) {
-      yield_processor();
-      if (ready()) return true;
-    }
+    if (now_ns() - start > budget_ns) return false;
   }
 }
 

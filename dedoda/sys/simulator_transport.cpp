@@ -108,16 +108,17 @@ bool simulator_alive(const SimulatorConnection& c) {
   return c.simulator_stamp == 0 || platform::process_start_stamp(c.simulator_pid) == c.simulator_stamp;
 }
 
-// Waits on `object` in slices, checking the simulator between them. Returns
-// the object's result, or `failed` when the limit ran out or the simulator
-// is gone. The first slice returns at once when the object is already
-// signaled (the fast path spins inside the platform wait).
-template <typename Waitable>
-platform::WaitResult wait_for_simulator(const SimulatorConnection& c, Waitable& object, int limit_ms) {
+// Waits in slices (`wait_slice(ms)` waits on the object), checking the
+// simulator between them. Returns the object's result, or `failed` when the
+// limit ran out or the simulator is gone. The first slice returns at once
+// when the object is already signaled (the fast path spins inside the
+// platform wait).
+template <typename WaitSlice>
+platform::WaitResult wait_for_simulator(const SimulatorConnection& c, WaitSlice wait_slice, int limit_ms) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(limit_ms);
   for (;;) {
-    platform::WaitResult result = object.wait(kLivenessSliceMs);
+    platform::WaitResult result = wait_slice(kLivenessSliceMs);
     if (result != platform::WaitResult::timeout) return result;
     if (!simulator_alive(c)) {
       platform::set_last_error(platform::kErrorDeviceGone);
@@ -170,7 +171,8 @@ bool last_message_settled(const SimulatorConnection& c) {
 int exchange(SimulatorConnection& c, std::uint32_t command, MutexRule rule, void* record = nullptr,
              std::uint32_t size = 0, const TransferArgs* transfer = nullptr) {
   platform::NamedMutex& mutex = *c.host_to_device_mutex;
-  const platform::WaitResult taken = wait_for_simulator(c, mutex, g_mutex_limit_ms.load(std::memory_order_relaxed));
+  const platform::WaitResult taken = wait_for_simulator(
+      c, [&](int ms) { return mutex.wait(ms); }, g_mutex_limit_ms.load(std::memory_order_relaxed));
   const bool owned = taken == platform::WaitResult::signaled || taken == platform::WaitResult::abandoned;
   if (!owned) return KX_ERROR_TRANSFER;
   if (taken == platform::WaitResult::abandoned && rule == MutexRule::signaled_only) {
@@ -213,7 +215,11 @@ int exchange(SimulatorConnection& c, std::uint32_t command, MutexRule rule, void
   c.host_to_device_ready->reset();
   c.host_to_device_trigger->set();
   const bool answered =
-      wait_for_simulator(c, *c.host_to_device_ready, g_ready_limit_ms.load(std::memory_order_relaxed)) == platform::WaitResult::signaled;
+      wait_for_simulator(
+          c,
+          // The simulator sets the ready event and waits on the trigger.
+          [&](int ms) { return c.host_to_device_ready->wait(ms, *c.host_to_device_trigger); },
+          g_ready_limit_ms.load(std::memory_order_relaxed)) == platform::WaitResult::signaled;
 
   int answer = KX_ERROR_TRANSFER;
   if (!answered) {
