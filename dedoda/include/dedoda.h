@@ -1596,7 +1596,8 @@ KX_API void kx_syncmode_format(int word, char *buffer);
 KX_API const char *kx_syncsource_name(int word);
 /** Parses the words of a sync output setting (a kind such as "bilevel",
  *  "trilevel", "hvttl" with its polarity; the outputs "main", "module",
- *  "green"; a level in volts up to 409.4, e.g. "2.5") into a sync output word.
+ *  "green"; a level in volts from 0 to 25.5, e.g. "2.5", after a kind) into
+ *  a sync output word.
  *
  *  @param count  Number of words.
  *  @param words  The words.
