@@ -18,7 +18,7 @@ rounds=${3:-1}
 
 export WINEPREFIX="$root/build-windows/wine-x86_64" WINEDEBUG=-all WINEDLLOVERRIDES="winedbg.exe=d" WINEARCH=win64
 mkdir -p "$WINEPREFIX"
-/usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1
+/usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1 || true  # already running: fine
 /usr/lib/wine/wine64 wineboot </dev/null >/dev/null 2>&1 || true
 
 busy_pid=""

@@ -83,7 +83,7 @@ wine_env() {
 wine_start() {
   wine_env "$1"
   mkdir -p "$WINEPREFIX"
-  /usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1
+  /usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1 || true  # already running: fine
   /usr/lib/wine/wine64 wineboot </dev/null >/dev/null 2>&1 || true
 }
 wine_stop() { /usr/lib/wine/wineserver -k </dev/null >/dev/null 2>&1 || true; }

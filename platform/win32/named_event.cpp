@@ -96,6 +96,27 @@ void NamedEvent::reset() {
 
 namespace {
 
+// How many times a waiter hands its processor to a setter that shares it
+// before it sleeps.
+constexpr int kYieldTurns = 16;
+
+// Under Wine a sleep on the system event and its wake-up are two round trips
+// to the Wine server (35-80 us), against 4 us for SwitchToThread when the
+// setter waits for our very processor. So, where the wait policy gives up
+// spinning because the setter shares our processor, hand the processor over
+// a few times before sleeping. True when `ready` became true. (A longer
+// spin before the sleep made the whole upgrade under Wine faster on a quiet
+// machine, 14 s against 20 s, but twice as slow beside a busy process.)
+template <typename Ready>
+bool yield_to_setter(Ready ready, int peer_processor) {
+  if (peer_processor < 0 || peer_processor != detail::current_processor()) return false;
+  for (int turn = 0; turn < kYieldTurns; ++turn) {
+    SwitchToThread();
+    if (ready()) return true;
+  }
+  return false;
+}
+
 // `peer`: where the thread that will set the event last waited (nullptr:
 // unknown). A wait that shares its processor with it does not spin.
 WaitResult wait_event(NamedEventState* state, int timeout_ms, const std::atomic<std::int32_t>* peer) {
@@ -103,10 +124,9 @@ WaitResult wait_event(NamedEventState* state, int timeout_ms, const std::atomic<
   if (take(shared)) return WaitResult::signaled;
   if (timeout_ms == 0) return WaitResult::timeout;
   detail::note_processor(&shared->waiter_processor);
-  if (detail::spin_until([&] { return take(shared); },
-                         [&] { return peer == nullptr ? -1 : peer->load(std::memory_order_relaxed); })) {
-    return WaitResult::signaled;
-  }
+  auto peer_processor = [&] { return peer == nullptr ? -1 : peer->load(std::memory_order_relaxed); };
+  if (detail::spin_until([&] { return take(shared); }, peer_processor)) return WaitResult::signaled;
+  if (yield_to_setter([&] { return take(shared); }, peer_processor())) return WaitResult::signaled;
   const bool forever = timeout_ms < 0;
   const std::uint64_t deadline = detail::deadline_after(timeout_ms);
   for (;;) {
