@@ -5,7 +5,7 @@
 //
 // This header includes no system header. The few system-specific pieces it
 // needs are the functions declared under "System backend" below; each system
-// implements them in its own backend file (Linux: wait_system.cpp with
+// implements them in its own backend file (Linux: posix/wait_system.cpp with
 // clock_gettime, sched_yield, sched_getcpu and futexes). A backend for
 // another system implements the same five functions and reuses the policy
 // unchanged.
