@@ -4,3 +4,8 @@ set(CMAKE_SYSTEM_PROCESSOR i686)
 set(MINGW_TRIPLE i686-w64-mingw32)
 set(MINGW_WINE_LOADER /usr/lib/wine/wine)
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)
+# Double arithmetic in double precision, as on x86_64: the x87 unit would
+# keep 80 bits in between (1.2 * 10 would truncate to 11, not 12). Every
+# processor that runs a supported Windows has SSE2.
+set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
