@@ -1,14 +1,10 @@
 #include "board/flash.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
 
+#include "platform/durable_file.h"
 #include "wire/kx_wire.h"
 
 namespace board {
@@ -42,33 +38,6 @@ std::uint32_t bcd(std::uint32_t value, int digits) {
     value /= 10;
   }
   return word;
-}
-
-bool write_all(int fd, const unsigned char* data, std::size_t count, off_t offset) {
-  while (count > 0) {
-    const ssize_t done = ::pwrite(fd, data, count, offset);
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += done;
-    count -= static_cast<std::size_t>(done);
-    offset += done;
-  }
-  return true;
-}
-
-bool read_all(int fd, unsigned char* data, std::size_t count) {
-  off_t offset = 0;
-  while (count > 0) {
-    const ssize_t done = ::pread(fd, data, count, offset);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
-    data += done;
-    count -= static_cast<std::size_t>(done);
-    offset += done;
-  }
-  return true;
 }
 
 // The older image set: one row per region that a board leaves the factory
@@ -176,40 +145,38 @@ std::unique_ptr<Flash> Flash::open(std::uint32_t size, const std::string& file, 
     write_initial_image_set(flash->bytes_);
     return flash;
   }
-  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    error = "cannot open flash file '" + file + "': " + std::strerror(errno);
+  std::string why;
+  flash->file_ = platform::DurableFile::open(file, why);
+  if (!flash->file_) {
+    error = "cannot open flash file '" + file + "': " + why;
     return nullptr;
   }
-  flash->fd_ = fd;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    error = "cannot read flash file '" + file + "': " + std::strerror(errno);
+  std::uint64_t held = 0;
+  if (!flash->file_->size(held, why)) {
+    error = "cannot read flash file '" + file + "': " + why;
     return nullptr;
   }
-  if (info.st_size == 0) {
+  if (held == 0) {
     write_initial_image_set(flash->bytes_);
-    if (!write_all(fd, flash->bytes_.data(), size, 0) || ::fsync(fd) != 0) {
-      error = "cannot write flash file '" + file + "': " + std::strerror(errno);
+    if (!flash->file_->write_at(0, flash->bytes_.data(), size, why) || !flash->file_->sync(why)) {
+      error = "cannot write flash file '" + file + "': " + why;
       return nullptr;
     }
     return flash;
   }
-  if (static_cast<std::uint64_t>(info.st_size) != size) {
-    error = "flash file '" + file + "' holds " + std::to_string(info.st_size) +
-            " bytes, the board's flash has " + std::to_string(size);
+  if (held != size) {
+    error = "flash file '" + file + "' holds " + std::to_string(held) + " bytes, the board's flash has " +
+            std::to_string(size);
     return nullptr;
   }
-  if (!read_all(fd, flash->bytes_.data(), size)) {
+  if (!flash->file_->read_at(0, flash->bytes_.data(), size, why)) {
     error = "cannot read flash file '" + file + "'";
     return nullptr;
   }
   return flash;
 }
 
-Flash::~Flash() {
-  if (fd_ >= 0) ::close(fd_);
-}
+Flash::~Flash() = default;
 
 int Flash::region_count() const { return static_cast<int>(bytes_.size() / kFlashRegionSize); }
 
@@ -228,13 +195,12 @@ bool Flash::program_region(int region, const unsigned char* image, const RegionR
   const std::size_t start = static_cast<std::size_t>(region) * kFlashRegionSize;
   std::array<unsigned char, kFlashRegionTail> tail{};
   encode_region_record(record, tail.data());
-  if (fd_ >= 0) {
-    const off_t offset = static_cast<off_t>(start);
+  if (file_) {
     const std::size_t body = kFlashRegionSize - kFlashRegionTail;
-    if (!write_all(fd_, image, body, offset) ||
-        !write_all(fd_, tail.data(), tail.size(), offset + static_cast<off_t>(body)) ||
-        ::fdatasync(fd_) != 0) {
-      error = std::string("flash file write failed: ") + std::strerror(errno);
+    std::string why;
+    if (!file_->write_at(start, image, body, why) || !file_->write_at(start + body, tail.data(), tail.size(), why) ||
+        !file_->sync(why)) {
+      error = "flash file write failed: " + why;
       // The file may now hold part of the new region; the memory copy keeps
       // the old one, and the next successful write of this region repairs it.
       return false;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace platform { class DurableFile; }
+
 namespace board {
 
 // What the board keeps about one programmed region.
@@ -67,7 +69,7 @@ class Flash {
  private:
   Flash() = default;
   std::vector<unsigned char> bytes_;
-  int fd_ = -1;
+  std::unique_ptr<platform::DurableFile> file_;
 };
 
 // Writes the older image set (the one a board carries before this upgrade)

@@ -264,6 +264,24 @@ std::int32_t fill_hwverify(const BoardState& state, unsigned char* bytes) {
   return KX_OK;
 }
 
+// Calendar parts of `seconds` since 1970-01-01 00:00:00 UTC.
+static std::tm utc_parts(std::int64_t seconds) {
+  using namespace std::chrono;
+  const sys_seconds moment{std::chrono::seconds(seconds)};
+  const sys_days day = floor<days>(moment);
+  const year_month_day date{day};
+  const hh_mm_ss<std::chrono::seconds> clock{moment - day};
+  std::tm parts{};
+  parts.tm_year = static_cast<int>(date.year()) - 1900;
+  parts.tm_mon = static_cast<int>(static_cast<unsigned>(date.month())) - 1;
+  parts.tm_mday = static_cast<int>(static_cast<unsigned>(date.day()));
+  parts.tm_wday = static_cast<int>(weekday{day}.c_encoding());
+  parts.tm_hour = static_cast<int>(clock.hours().count());
+  parts.tm_min = static_cast<int>(clock.minutes().count());
+  parts.tm_sec = static_cast<int>(clock.seconds().count());
+  return parts;
+}
+
 std::int32_t fill_realtimeclock(const BoardState& state, unsigned char* bytes) {
   auto record = load_record<kx::wire::morvantex_rtc>(bytes);
   std::int32_t status = KX_OK;
@@ -271,15 +289,13 @@ std::int32_t fill_realtimeclock(const BoardState& state, unsigned char* bytes) {
   long microseconds = 0;
   if (state.config->clock_unset) {
     // A clock that was never set counts from 2000-01-01 00:00:00 at power-up.
-    const std::time_t since = static_cast<std::time_t>(946684800 + state.elapsed_ms / 1000);
-    gmtime_r(&since, &parts);
+    parts = utc_parts(static_cast<std::int64_t>(946684800 + state.elapsed_ms / 1000));
     microseconds = static_cast<long>(state.elapsed_ms % 1000) * 1000;
     status = KX_ERROR_WRONG_TIME;
   } else {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     const auto us = std::chrono::duration_cast<std::chrono::microseconds>(now).count();
-    const std::time_t seconds = static_cast<std::time_t>(us / 1000000);
-    gmtime_r(&seconds, &parts);
+    parts = utc_parts(static_cast<std::int64_t>(us / 1000000));
     microseconds = static_cast<long>(us % 1000000);
   }
   record.clock[0] = parts.tm_year + 1900;

@@ -4,6 +4,17 @@
 #                  package; depends on orvix-tools of the same version
 # Configure with -DCMAKE_INSTALL_PREFIX=/usr so that the library lands in
 # /usr/lib/<multiarch>, where Debian expects it.
+if(WIN32)
+  # The Windows edition: the whole install tree as one zip file
+  # (dedoda-<version>-win64.zip or -win32.zip), to copy to a Windows PC.
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_NAME dedoda)
+  set(CPACK_PACKAGE_VENDOR "The dedoda developers")
+  set(CPACK_STRIP_FILES ON)
+  include(CPack)
+  return()
+endif()
+
 set(DEDODA_SOVERSION 4)
 set(DEDODA_MAINTAINER "The dedoda developers <dedoda@example.org>")
 

@@ -1,11 +1,7 @@
 #include "orvixsim/device_front.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <thread>
 
 #include "board/board.h"
@@ -53,22 +49,21 @@ class BoardDeviceHandler final : public platform::DeviceHandler {
   board::Board& board_;
 };
 
-bool ensure_folder(const std::string& dir) {
-  if (::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) {
-    struct stat info {};
-    return ::stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-  }
-  return false;
-}
-
 }  // namespace
 
 std::string endpoint_name(int index) { return "QMXDriver" + std::to_string(index); }
 
 int run_device_front(std::vector<std::unique_ptr<board::Board>>& boards, const std::string& dir,
                      const std::atomic<bool>& stop) {
-  if (!ensure_folder(dir)) {
-    std::fprintf(stderr, "orvixsim: cannot use device folder '%s': %s\n", dir.c_str(), std::strerror(errno));
+  if (!platform::device_endpoints_supported()) {
+    std::fprintf(stderr,
+                 "orvixsim: --device-dir is Linux-only: here the devices belong to the board's kernel driver; "
+                 "without --device-dir orvixsim serves the shared-memory simulator\n");
+    return 2;
+  }
+  if (!platform::make_endpoint_folder(dir)) {
+    std::fprintf(stderr, "orvixsim: cannot use device folder '%s' (error %u)\n", dir.c_str(),
+                 platform::last_error());
     return 1;
   }
   std::vector<std::unique_ptr<platform::DeviceServer>> servers;

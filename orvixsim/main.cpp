@@ -1,8 +1,6 @@
 // orvixsim: the board simulator. With --device-dir it stands in for the
 // boards' kernel driver and serves each board as a device endpoint; without,
 // it serves one board through the shared-memory simulator.
-#include <signal.h>
-
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -14,11 +12,10 @@
 #include "orvixsim/stop_signal.h"
 
 int main(int argc, char** argv) {
-  // Standard output may be a pipe that its reader closes after the ready
-  // line; a later write must not end the simulator.
-  signal(SIGPIPE, SIG_IGN);
-  // Before any thread starts, so that every thread leaves the two signals
-  // to the watching thread.
+  // Before any thread starts, so that every thread leaves the stop requests
+  // to the watching thread. Standard output may be a pipe that its reader
+  // closes after the ready line; from here on a later write does not end the
+  // simulator.
   orvixsim::watch_stop_signals();
 
   std::string error;

@@ -2,22 +2,14 @@
 // namespace, publishes the two sections and six named objects, and answers
 // each trigger by handling the message in the host-to-device area.
 //
-// Only one simulator serves a namespace: it holds an exclusive lock on a
-// lock file next to the named objects for as long as it runs (the lock goes
-// with the process, so a crashed simulator never blocks the next one), and
-// replaces whatever objects a crashed simulator left behind.
+// Only one simulator serves a namespace: it holds the platform's instance
+// claim on its names for as long as it runs (the claim goes with the
+// process, so a crashed simulator never blocks the next one), and replaces
+// whatever objects a crashed simulator left behind.
 #include "orvixsim/simulator_front.h"
 #include "orvixsim/stop_signal.h"
 
-#include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -26,6 +18,7 @@
 
 #include "board/board.h"
 #include "orvixsim/simulator_messages.h"
+#include "platform/instance_lock.h"
 #include "platform/last_error.h"
 #include "platform/named_event.h"
 #include "platform/named_mutex.h"
@@ -42,52 +35,6 @@ namespace sim = kx::simulator;
 // How long one wait for a trigger lasts before the loop looks at the stop
 // flag and for clients that died.
 constexpr int kIdleSliceMs = 100;
-
-// The exclusive claim on the simulator's names in this namespace.
-class OwnerLock {
- public:
-  ~OwnerLock() {
-    if (fd_ < 0) return;
-    unlink(path_.c_str());
-    close(fd_);
-  }
-
-  // Takes the lock; false with a message when another live simulator holds
-  // it or the file cannot be made.
-  bool acquire(std::string& error) {
-    path_ = platform::shared_object_path("lock", sim::kMapName);
-    for (int attempt = 0; attempt < 10; ++attempt) {
-      const int fd = open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-      if (fd < 0) {
-        error = "cannot create the lock file " + path_ + ": " + std::strerror(errno);
-        return false;
-      }
-      if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int why = errno;
-        close(fd);
-        error = why == EWOULDBLOCK ? "another simulator already serves this namespace ('" +
-                                         platform::namespaced("") + "')"
-                                   : "cannot lock " + path_ + ": " + std::strerror(why);
-        return false;
-      }
-      // The previous holder may have removed the name between our open and
-      // our lock: the lock counts only while the name still is our file.
-      struct stat held {}, named {};
-      if (fstat(fd, &held) == 0 && stat(path_.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
-          held.st_dev == named.st_dev) {
-        fd_ = fd;
-        return true;
-      }
-      close(fd);
-    }
-    error = "the lock file " + path_ + " keeps changing";
-    return false;
-  }
-
- private:
-  std::string path_;
-  int fd_ = -1;
-};
 
 // The simulator's named objects.
 struct Objects {
@@ -156,8 +103,10 @@ int run_simulator_front(board::Board& board) {
   watch_stop_signals();
 
   std::string error;
-  OwnerLock lock;
-  if (!lock.acquire(error)) {
+  bool held_elsewhere = false;
+  const auto lock = platform::InstanceLock::acquire(sim::kMapName, held_elsewhere, error);
+  if (!lock) {
+    if (held_elsewhere) error = "another simulator already serves this namespace ('" + platform::namespaced("") + "')";
     std::fprintf(stderr, "orvixsim: %s\n", error.c_str());
     return 1;
   }

@@ -1,16 +1,16 @@
-// SIGINT and SIGTERM end orvixsim cleanly: they are taken on a thread of
-// their own and turned into a flag that both fronts' serving loops watch.
+// A stop request (Ctrl-C, a termination request) ends orvixsim cleanly: it
+// is turned into a flag that both fronts' serving loops watch.
 #pragma once
 
 #include <atomic>
 
 namespace orvixsim {
 
-// Blocks SIGINT and SIGTERM in every thread (call it before starting any)
-// and starts the thread that takes them. Calling it again does nothing.
+// Starts watching the stop requests (call it before starting any thread).
+// Calling it again does nothing.
 void watch_stop_signals();
 
-// Becomes true once SIGINT or SIGTERM arrived.
+// Becomes true once a stop request arrived.
 const std::atomic<bool>& stop_requested();
 
 }  // namespace orvixsim

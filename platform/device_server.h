@@ -22,6 +22,15 @@
 
 namespace platform {
 
+// Whether this system has device endpoints of our own (the stand-in for the
+// boards' kernel driver). Where it has not, the devices belong to the board's
+// driver alone and DeviceServer::create fails with kErrorNotSupported.
+bool device_endpoints_supported();
+
+// Creates the endpoint folder `dir` (mode 0700) unless it exists. false with
+// last_error() when it cannot be made or is no folder.
+bool make_endpoint_folder(const std::string& dir);
+
 // One request, as the handler sees it.
 struct DeviceRequest {
   std::uint64_t id = 0;              // names the request for complete() / pending_record()

@@ -12,6 +12,7 @@ inline constexpr std::uint32_t kErrorFileNotFound = 2;       // missing object, 
 inline constexpr std::uint32_t kErrorAccessDenied = 5;       // endpoint already open elsewhere
 inline constexpr std::uint32_t kErrorInvalidHandle = 6;      // null or closed handle, wrong kind of object
 inline constexpr std::uint32_t kErrorNotEnoughMemory = 8;
+inline constexpr std::uint32_t kErrorNotSupported = 50;        // no such facility on this system
 inline constexpr std::uint32_t kErrorInvalidParameter = 87;  // bad size, code or argument
 inline constexpr std::uint32_t kErrorAlreadyExists = 183;
 inline constexpr std::uint32_t kErrorNotOwner = 288;         // releasing a mutex the caller does not own

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "updater/version_fields.h"
 
@@ -73,10 +74,12 @@ std::optional<Refusal> check_driver(int driver_version) {
   const auto word = static_cast<std::uint32_t>(driver_version);
   if ((word & 0xFFFFFFu) >= kDriverFloorWord) return std::nullopt;
   const VersionFields loaded = from_driver_word(word);
-  return Refusal{Check::driver,
-                 "\n" + format("ERROR: This upgrade requires driver version %s or higher\n",
-                               kDriverFloor.text().c_str()) +
-                     format("       Loaded driver is %s\n", loaded.text().c_str())};
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about a
+  // literal joined to a temporary string with operator+ at -O3.
+  std::string text = "\n";
+  text += format("ERROR: This upgrade requires driver version %s or higher\n", kDriverFloor.text().c_str());
+  text += format("       Loaded driver is %s\n", loaded.text().c_str());
+  return Refusal{Check::driver, std::move(text)};
 }
 
 std::optional<Refusal> check_variant(int card_options) {

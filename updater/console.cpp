@@ -1,8 +1,8 @@
 #include "updater/console.h"
 
-#include <unistd.h>
-
 #include <cstdarg>
+
+#include "platform/terminal.h"
 
 namespace orvixup {
 
@@ -18,7 +18,7 @@ int read_answer(std::FILE* in) {
 
 void flush_output() { std::fflush(stdout); }
 
-ProgressLine::ProgressLine() : enabled_(isatty(STDERR_FILENO) == 1) {}
+ProgressLine::ProgressLine() : enabled_(platform::standard_error_is_terminal()) {}
 
 ProgressLine::~ProgressLine() { clear(); }
 

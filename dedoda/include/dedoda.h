@@ -37,7 +37,17 @@
 
 #include <stdint.h>
 
+/* Exported from the library; on Windows imported from dedoda.dll unless the
+ * caller links the library's objects statically (DEDODA_STATIC). */
+#if defined(_WIN32)
 #if defined(DEDODA_BUILDING_LIBRARY)
+#define KX_API __declspec(dllexport)
+#elif defined(DEDODA_STATIC)
+#define KX_API
+#else
+#define KX_API __declspec(dllimport)
+#endif
+#elif defined(DEDODA_BUILDING_LIBRARY)
 #define KX_API __attribute__((visibility("default")))
 #else
 #define KX_API
@@ -1586,7 +1596,8 @@ KX_API void kx_syncmode_format(int word, char *buffer);
 KX_API const char *kx_syncsource_name(int word);
 /** Parses the words of a sync output setting (a kind such as "bilevel",
  *  "trilevel", "hvttl" with its polarity; the outputs "main", "module",
- *  "green"; a level in volts up to 409.4, e.g. "2.5") into a sync output word.
+ *  "green"; a level in volts from 0 to 25.5, e.g. "2.5", after a kind) into
+ *  a sync output word.
  *
  *  @param count  Number of words.
  *  @param words  The words.

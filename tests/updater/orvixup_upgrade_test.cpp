@@ -38,15 +38,7 @@ TEST(OrvixupFlash, ACorruptWordFailsVerificationOfItsRegionOnly) {
   SimProcess sim(device_front({"corrupt=1:0x100,corrupt=2:0x3FFFFC"}));
   ASSERT_TRUE(sim.ready());
   const std::uint32_t wanted = image_word(orvix::images::kFx100Image, 0x100);
-  std::string region1 =
-      programming(kRegions[0]) +
-      format("FAIL> map:1 0x00000100: 0x%x != 0x%x\n", ~wanted, wanted) +
-      "\n\nERROR: Programming of firmware failed. Please retry executing this program\n"
-      "up to 3 times. If this error still occurs, please contact the QMX Service\n"
-      "department about this problem.\n"
-      "Please attach the complete text output of this program.\n\n\n"
-      "program: res=70 'KX_ERROR_FLASH_VERIFY. Verify of the flash after programming failed.', "
-      "press 'Enter' to continue.\n";
+  const std::string region1 = region1_verify_failure(0x100, wanted);
   std::string rest;
   for (std::size_t i = 1; i < std::size(kRegions); ++i) rest += programming(kRegions[i]);
   // The operator's Enter after the failure is read, and the run goes on.

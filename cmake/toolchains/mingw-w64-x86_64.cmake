@@ -1,0 +1,5 @@
+# Cross-build for 64-bit Windows with Debian's MinGW-w64, tested under wine64.
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(MINGW_TRIPLE x86_64-w64-mingw32)
+set(MINGW_WINE_LOADER /usr/lib/wine/wine64)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)

@@ -1,0 +1,246 @@
+// The client side of a board's device on Win32: the board's kernel driver
+// behind CreateFile, DeviceIoControl with overlapped completion,
+// GetOverlappedResult and CancelIoEx.
+//
+// Each request in flight gets one of the device's request slots: a system
+// OVERLAPPED with its own manual-reset event, made once per slot and reused.
+// The caller's Overlapped names the slot while its request is in flight. The
+// record is handed to the driver in place (it is input and output at once),
+// so the reply needs no copy.
+#include "platform/device.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <new>
+
+#include "platform/last_error.h"
+#include "platform/win32/native.h"
+
+namespace platform {
+
+namespace {
+constexpr std::int32_t kSlotCount = 64;
+}  // namespace
+
+class Device {
+ public:
+  static constexpr std::uint32_t kMagic = 0x4B584457;  // "KXDW"
+  std::uint32_t magic = kMagic;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  std::uint32_t session = 0;
+  std::atomic<std::uint64_t> busy{0};  // slots with a request in flight or not yet taken
+  OVERLAPPED slots[kSlotCount]{};
+};
+
+namespace {
+
+std::atomic<std::uint32_t> g_sessions{0};
+
+bool valid(const Device* device) { return device != nullptr && device->magic == Device::kMagic; }
+
+bool fail(std::uint32_t error) {
+  set_last_error(error);
+  return false;
+}
+
+std::uint64_t bit_of(std::int32_t slot) { return std::uint64_t{1} << slot; }
+
+// Claims a free slot and readies its OVERLAPPED; -1 when all are busy or no
+// event could be made.
+std::int32_t claim_slot(Device* device) {
+  for (std::int32_t i = 0; i < kSlotCount; ++i) {
+    const std::uint64_t bit = bit_of(i);
+    if ((device->busy.fetch_or(bit, std::memory_order_acquire) & bit) != 0) continue;
+    OVERLAPPED& native = device->slots[i];
+    if (native.hEvent == nullptr) native.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (native.hEvent == nullptr) {
+      device->busy.fetch_and(~bit, std::memory_order_release);
+      return -1;
+    }
+    HANDLE event = native.hEvent;
+    native = OVERLAPPED{};
+    native.hEvent = event;
+    return i;
+  }
+  return -1;
+}
+
+void release_slot(Device* device, std::int32_t slot) { device->busy.fetch_and(~bit_of(slot), std::memory_order_release); }
+
+// CancelIoEx, looked up at run time (systems before Vista have only
+// CancelIo, which cancels the calling thread's requests alone).
+using CancelIoExCall = BOOL(WINAPI*)(HANDLE, LPOVERLAPPED);
+
+CancelIoExCall cancel_io_ex() {
+  static const CancelIoExCall found = [] {
+    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    return kernel == nullptr ? nullptr
+                             : reinterpret_cast<CancelIoExCall>(
+                                   reinterpret_cast<void*>(GetProcAddress(kernel, "CancelIoEx")));
+  }();
+  return found;
+}
+
+// Cancels the requests of the handle (`one`: only that one, where the system can).
+void cancel_requests(HANDLE handle, OVERLAPPED* one) {
+  if (CancelIoExCall cancel = cancel_io_ex()) {
+    cancel(handle, one);
+  } else {
+    CancelIo(handle);
+  }
+}
+
+// Waits up to `limit_ms` for the request of `slot`; true when it completed
+// (successfully or not: last_error() tells), false with kErrorTimeout while
+// it is still in flight.
+bool wait_slot(Device* device, std::int32_t slot, DWORD limit_ms, DWORD* bytes, DWORD* error) {
+  OVERLAPPED& native = device->slots[slot];
+  const DWORD seen = WaitForSingleObject(native.hEvent, limit_ms);
+  if (seen == WAIT_TIMEOUT) {
+    *error = kErrorTimeout;
+    return false;
+  }
+  *error = GetOverlappedResult(device->handle, &native, bytes, FALSE) ? ERROR_SUCCESS : GetLastError();
+  return true;
+}
+
+// Records the outcome of a request in its overlapped record.
+void finish_overlapped(Overlapped* ov, std::uint32_t error, std::uint32_t bytes) {
+  ov->slot = -1;
+  ov->internal_high = bytes;
+  ov->internal = error;
+  if (ov->event != nullptr) ov->event->set();
+}
+
+// A request that ran out of time is cancelled and waited for: the driver
+// must be done with the record before the caller may reuse it.
+void cancel_and_settle(Device* device, std::int32_t slot) {
+  cancel_requests(device->handle, &device->slots[slot]);
+  DWORD bytes = 0;
+  GetOverlappedResult(device->handle, &device->slots[slot], &bytes, TRUE);
+}
+
+}  // namespace
+
+Device* device_open(const char* path) {
+  if (path == nullptr) {
+    set_last_error(kErrorFileNotFound);
+    return nullptr;
+  }
+  HANDLE handle = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED,
+                              nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    win32::keep_system_error();
+    return nullptr;
+  }
+  auto* device = new (std::nothrow) Device;
+  if (device == nullptr) {
+    CloseHandle(handle);
+    set_last_error(kErrorNotEnoughMemory);
+    return nullptr;
+  }
+  device->handle = handle;
+  device->session = g_sessions.fetch_add(1, std::memory_order_relaxed) + 1;
+  return device;
+}
+
+bool device_io_control(Device* device, std::uint32_t control_code, void* record, std::uint32_t in_size,
+                       std::uint32_t out_size, std::uint32_t* bytes, Overlapped* ov) {
+  if (!valid(device)) return fail(kErrorInvalidHandle);
+  if (in_size > kMaxRecordSize || out_size > kMaxRecordSize || (record == nullptr && (in_size | out_size) != 0)) {
+    return fail(kErrorInvalidParameter);
+  }
+  if (ov != nullptr && ov->slot >= 0 && ov->internal == kStatusPending) return fail(kErrorInvalidParameter);
+  const std::int32_t slot = claim_slot(device);
+  if (slot < 0) return fail(kErrorNotEnoughMemory);
+  if (ov != nullptr) {
+    ov->internal = kStatusPending;
+    ov->internal_high = 0;
+    if (ov->event != nullptr) ov->event->reset();
+  }
+  OVERLAPPED& native = device->slots[slot];
+  DWORD got = 0;
+  if (DeviceIoControl(device->handle, control_code, record, in_size, record, out_size, &got, &native)) {
+    release_slot(device, slot);
+    if (ov != nullptr) finish_overlapped(ov, 0, got);
+    if (bytes != nullptr) *bytes = got;
+    return true;
+  }
+  DWORD error = GetLastError();
+  if (error != ERROR_IO_PENDING) {
+    release_slot(device, slot);
+    if (ov != nullptr) finish_overlapped(ov, error, 0);
+    return fail(error);
+  }
+  if (ov != nullptr) {
+    ov->slot = slot;
+    ov->session = device->session;
+    ov->record = record;
+    ov->record_size = out_size;
+    return fail(kErrorIoPending);
+  }
+  // No overlapped record of the caller's: wait for the final completion here.
+  if (!wait_slot(device, slot, kDeviceAnswerLimitMs, &got, &error)) {
+    cancel_and_settle(device, slot);
+    release_slot(device, slot);
+    return fail(kErrorTimeout);
+  }
+  release_slot(device, slot);
+  if (error != ERROR_SUCCESS) return fail(error);
+  if (bytes != nullptr) *bytes = got;
+  return true;
+}
+
+bool device_overlapped_result(Device* device, Overlapped* ov, std::uint32_t* bytes, bool wait) {
+  if (!valid(device) || ov == nullptr) return fail(valid(device) ? kErrorInvalidParameter : kErrorInvalidHandle);
+  if (ov->slot < 0 || ov->internal != kStatusPending) {
+    // Nothing in flight: the outcome of the last request again.
+    if (bytes != nullptr) *bytes = static_cast<std::uint32_t>(ov->internal_high);
+    if (ov->internal == 0) return true;
+    return fail(static_cast<std::uint32_t>(ov->internal));
+  }
+  if (ov->session != device->session || ov->slot >= kSlotCount ||
+      (device->busy.load(std::memory_order_relaxed) & bit_of(ov->slot)) == 0) {
+    return fail(kErrorInvalidParameter);
+  }
+  DWORD got = 0;
+  DWORD error = ERROR_SUCCESS;
+  if (!wait_slot(device, ov->slot, wait ? kDeviceAnswerLimitMs : 0, &got, &error)) {
+    // Still in flight; it may be waited for again.
+    return fail(wait ? kErrorTimeout : kErrorIoIncomplete);
+  }
+  release_slot(device, ov->slot);
+  finish_overlapped(ov, error, got);
+  if (bytes != nullptr) *bytes = got;
+  if (error != ERROR_SUCCESS) return fail(error);
+  return true;
+}
+
+bool device_cancel(Device* device) {
+  if (!valid(device)) return fail(kErrorInvalidHandle);
+  cancel_requests(device->handle, nullptr);
+  return true;
+}
+
+void device_close(Device* device) {
+  if (!valid(device)) return;
+  cancel_requests(device->handle, nullptr);
+  // The driver may write into a slot's OVERLAPPED until its request ended:
+  // wait for every request in flight (bounded), then let go.
+  bool settled = true;
+  const std::uint64_t busy = device->busy.load(std::memory_order_acquire);
+  for (std::int32_t i = 0; i < kSlotCount; ++i) {
+    if ((busy & bit_of(i)) == 0 || device->slots[i].hEvent == nullptr) continue;
+    if (WaitForSingleObject(device->slots[i].hEvent, kDeviceCloseLimitMs) != WAIT_OBJECT_0) settled = false;
+  }
+  CloseHandle(device->handle);
+  device->magic = 0;
+  if (!settled) return;  // a driver that never let go keeps the slots: they stay allocated
+  for (OVERLAPPED& native : device->slots) {
+    if (native.hEvent != nullptr) CloseHandle(native.hEvent);
+  }
+  delete device;
+}
+
+}  // namespace platform
