@@ -14,47 +14,52 @@
 // ----------
 // A wait that the other side answers while both run on their own processors
 // should never reach the kernel: a round trip through a word in shared
-// memory costs 0.1-0.4 us, a sleep and wake-up 3-40 us. But spinning only
+// memory costs 0.1-0.4 us, a sleep and wake-up 5-40 us. But spinning only
 // pays while the other side runs. On a machine with more runnable threads
 // than processors (2 cores here, with builds or a busy loop beside us) the
-// other side is often waiting for a processor, perhaps ours, and then every
-// microsecond we spin is taken from it. So a wait goes through at most two
-// steps:
+// other side is often waiting for a processor, perhaps ours. So a wait
+// goes through these steps:
 //
-//  1. Spin, kPureSpinNs (4 us) at most, looking at the condition between
-//     pause instructions. An answer from a side that runs on another
-//     processor arrives within it (0.1-0.4 us a round trip; the library's
-//     own work between two requests of a verification loop is below that).
-//     No spin at all when the other side last waited on our processor (it
-//     publishes where it waits, see note_processor()): it cannot answer
-//     while we hold the processor.
-//  2. Sleep on a word (sleep_on_word), with the caller's limit. The other
+//  1. Pure spin, kPureSpinNs (4 us): looks at the condition between pause
+//     instructions. The uncontended answer from another processor arrives
+//     within it (0.1-0.4 us a round trip).
+//  2. Yielding spin, up to kSpinBudgetNs (40 us): a short spin and a yield in
+//     turn. It catches an answer that is a little late (the other side was
+//     preempted for a moment, as happens all the time on a machine busy with
+//     builds) without the 5-40 us of a sleep and wake-up on both sides, and
+//     hands our processor to the other side when it waits for it. When the
+//     other side last waited on our processor (it publishes where it waits,
+//     see note_processor()), every turn yields, from the start.
+//  3. Sleep on a word (sleep_on_word), with the caller's limit. The other
 //     side wakes us only when we announced the sleep (a flag or state bit
 //     next to the word), so a busy exchange makes no system call at all.
 //
-// No yielding step: sched_yield() beside a CPU-bound process hands it the
-// processor for the rest of its time slice (milliseconds), while a sleeper
-// that is woken gets the processor back at once. Measured on this machine
-// with one busy loop beside a whole upgrade (5,242,800 requests), the
-// shared-memory simulator took 535 s with the earlier policy (4 us spin,
-// then yields and spins for up to 40 us, and a 300 us yielding follow-up
-// spin in the simulator), and 33 s with this one (device front: 32 s).
+// Yielding is only cheap while no CPU-bound thread shares our processor:
+// sched_yield() then hands it the processor for the rest of its time slice
+// (milliseconds), where a sleeper that is woken gets the processor back at
+// once. So every yield is timed: one that took longer than kCostlyYieldNs
+// ends the spin (we sleep), and the thread leaves out step 2 (and does not
+// spin at all when the other side shares its processor) for kNoYieldSpanNs;
+// then it tries again. The machine decides, not a guess.
 //
-// Why 4 us and not longer: with the busy loop beside, a pure spin of 20 us
-// made the same upgrade 43 s (simulator) / 36 s (device front), 50 us 45 s /
-// 33 s: a spin that outlasts the other side's absence keeps a processor busy
-// that the other side (moved over by the kernel once we sleep) could have
-// used. With a machine busy with builds instead, the budgets made no clear
-// difference (20-27 s for each of 4, 20 and 50 us).
-//
-// Locks that threads of one process take in turn (the simulator's
-// host-to-device mutex shared by the threads of one handle) use the same
-// budget: waiting there means waiting for another thread's whole exchange;
-// spinning longer (40 us) cut four threads' total to a quarter of one
-// thread's, beside one busy process.
-//
-// The figures of both fronts, quiet and busy, are in the README's
-// performance section (bench/contention_bench, bench/card_bench).
+// Measured on this machine (whole upgrade, 5,242,800 requests, load average
+// 3 to 9 from other builds, alternating runs):
+//   - the earlier policy (these steps without the yield timing, and a 300 us
+//     yielding follow-up spin in the simulator, which knew nothing of where
+//     its client runs): beside one busy loop, the shared-memory simulator
+//     took 535 s; without one, 34-78 s (device front 3.5-10 s);
+//   - 4 us of pure spin, then sleep, no yield: beside a busy loop 33 s
+//     (simulator) and 32 s (device front), but without one 17-31 s where
+//     the earlier policy took 3.5-10 s: too many sleeps on a machine that is
+//     merely busy;
+//   - a pure spin of 20 or 50 us without yields beside a busy loop: 43-45 s
+//     (simulator), 33-36 s (device front);
+//   - these steps with the yield timing: beside one busy loop 11.6 s through
+//     either front (1.1x a plain spin-then-sleep exchange under the same
+//     load); without one 9.6-10.8 s (earlier: simulator 60-62 s, device
+//     front 8.3-8.4 s, at load average 4).
+// The current figures of both fronts are in the README's performance
+// section (bench/contention_bench, bench/card_bench).
 #pragma once
 
 #include <atomic>
@@ -68,8 +73,7 @@ namespace platform::detail {
 // allows it), never blocks.
 std::uint64_t now_ns();
 // Lets another runnable thread of this processor run; returns at once when
-// none waits. (The policy itself does not yield, see above; backends
-// provide it for waits that must let a thread of the same processor run.)
+// none waits.
 void yield_processor();
 // The processor the calling thread runs on (cheap), -1 if unknown.
 int current_processor();
@@ -93,8 +97,14 @@ inline void cpu_relax() {
 #endif
 }
 
-// The spin budget of the policy (see the file comment).
+// The budgets of the policy (see the file comment).
 inline constexpr std::uint64_t kPureSpinNs = 4000;
+inline constexpr std::uint64_t kSpinBudgetNs = 40000;
+// A yield that takes longer than this handed the processor to a thread that
+// kept it for a time slice: a CPU-bound process shares our processor.
+inline constexpr std::uint64_t kCostlyYieldNs = 100000;
+// After such a yield, the thread does not yield for this long.
+inline constexpr std::uint64_t kNoYieldSpanNs = 50000000;
 // Looks at the condition between two looks at the clock.
 inline constexpr int kSpinTurns = 32;
 
@@ -107,18 +117,44 @@ void note_processor(std::atomic<std::int32_t>* word);
 // became true (false: the caller sleeps). `peer_processor()` names the
 // processor the other side last waited on (-1: unknown); when it is ours,
 // no spin at all.
+// Until when (now_ns) the calling thread spins without yielding, because a
+// recent yield handed its processor to a thread that kept it (see above).
+inline thread_local std::uint64_t t_no_yield_until = 0;
+
+// Yields; answers false when the yield took so long that another thread kept
+// the processor for a time slice (then stops yielding for a while).
+inline bool cheap_yield() {
+  const std::uint64_t before = now_ns();
+  yield_processor();
+  const std::uint64_t after = now_ns();
+  if (after - before <= kCostlyYieldNs) return true;
+  t_no_yield_until = after + kNoYieldSpanNs;
+  return false;
+}
+
 template <typename Ready, typename PeerProcessor>
-bool spin_until(Ready ready, PeerProcessor peer_processor, std::uint64_t budget_ns = kPureSpinNs) {
+bool spin_until(Ready ready, PeerProcessor peer_processor) {
   if (ready()) return true;
   const int mine = current_processor();
-  if (mine >= 0 && peer_processor() == mine) return false;
+  const bool share_processor = mine >= 0 && peer_processor() == mine;
   const std::uint64_t start = now_ns();
+  const bool may_yield = start >= t_no_yield_until;
+  if (share_processor && !may_yield) return false;
   for (;;) {
+    if (share_processor) {
+      if (!cheap_yield()) return ready();
+      if (ready()) return true;
+    }
     for (int i = 0; i < kSpinTurns; ++i) {
       cpu_relax();
       if (ready()) return true;
     }
-    if (now_ns() - start > budget_ns) return false;
+    const std::uint64_t spent = now_ns() - start;
+    if (spent > (may_yield ? kSpinBudgetNs : kPureSpinNs)) return false;
+    if (spent > kPureSpinNs && !share_processor) {
+      if (!cheap_yield()) return ready();
+      if (ready()) return true;
+    }
   }
 }
 
