@@ -55,7 +55,8 @@ best_of() {
   echo "$best"
 }
 
-native() { "$@"; }
+# exec: the background job is then the program itself, which kill reaches.
+native() { exec "$@"; }
 measure() {
   local label=$1 n w
   n=$(best_of native "$linux_build/orvixsim/orvixsim" "$linux_build/updater/orvixup")
