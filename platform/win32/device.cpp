@@ -8,6 +8,7 @@
 // record is handed to the driver in place (it is input and output at once),
 // so the reply needs no copy.
 #include "platform/device.h"
+#include "platform/device_arguments.h"
 
 #include <windows.h>
 
@@ -148,10 +149,7 @@ Device* device_open(const char* path) {
 bool device_io_control(Device* device, std::uint32_t control_code, void* record, std::uint32_t in_size,
                        std::uint32_t out_size, std::uint32_t* bytes, Overlapped* ov) {
   if (!valid(device)) return fail(kErrorInvalidHandle);
-  if (in_size > kMaxRecordSize || out_size > kMaxRecordSize || (record == nullptr && (in_size | out_size) != 0)) {
-    return fail(kErrorInvalidParameter);
-  }
-  if (ov != nullptr && ov->slot >= 0 && ov->internal == kStatusPending) return fail(kErrorInvalidParameter);
+  if (const std::uint32_t error = detail::request_argument_error(record, in_size, out_size, ov)) return fail(error);
   const std::int32_t slot = claim_slot(device);
   if (slot < 0) return fail(kErrorNotEnoughMemory);
   if (ov != nullptr) {
