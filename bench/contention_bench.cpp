@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "busy_load.h"
 #include "front_runs.h"
@@ -45,8 +46,17 @@ FrontFigures measure_front(bool device_front, bool upgrade, double query_seconds
     std::fprintf(stderr, "contention_bench: orvixsim did not start\n");
     std::exit(1);
   }
-  figures.query_1 = bench::query_rate(1, query_seconds);
-  figures.query_4 = bench::query_rate(4, query_seconds);
+  // One and four threads take turns, so that a change of load during the run
+  // falls on both; each figure is the median of its rounds.
+  constexpr int kRounds = 3;
+  std::vector<double> one;
+  std::vector<double> four;
+  for (int round = 0; round < kRounds; ++round) {
+    one.push_back(bench::query_rate(1, query_seconds / kRounds));
+    four.push_back(bench::query_rate(4, query_seconds / kRounds));
+  }
+  figures.query_1 = bench::median(one);
+  figures.query_4 = bench::median(four);
   if (upgrade) figures.upgrade_s = bench::timed_upgrade();
   return figures;
 }
@@ -75,6 +85,7 @@ int main(int argc, char** argv) {
 
   bench::BusyLoad load(busy);
   double floor_ns = 0;
+  double sleep_at_once_ns = 0;  // the exchange that sleeps without spinning
   if (busy == 0) {
     floor_ns = bench::median(bench::shared_memory_floor_rounds(20000, 25));
     std::printf("busy processes: 0; floor (shared memory, both spinning): %.0f ns per round trip\n", floor_ns);
@@ -83,6 +94,11 @@ int main(int argc, char** argv) {
     floor_ns = contended.ns;
     std::printf("busy processes: %d; floor (spin then sleep, best spin %llu us): %.0f ns per round trip\n", busy,
                 static_cast<unsigned long long>(contended.spin_ns / 1000), floor_ns);
+    for (const bench::SpinBudgetFigure& budget : contended.budgets) {
+      std::printf("  spin %2llu us, then sleep: %.0f ns per round trip\n",
+                  static_cast<unsigned long long>(budget.spin_ns / 1000), budget.ns);
+      if (budget.spin_ns == 0) sleep_at_once_ns = budget.ns;
+    }
   }
   const double target = busy == 0 ? kQuietTarget : kBusyTarget;
   bool met = true;
@@ -96,8 +112,10 @@ int main(int argc, char** argv) {
     if (upgrade) {
       const double per_request = f.upgrade_s * 1e9 / kRequestsPerUpgrade;
       const double ratio = per_request / floor_ns;
-      std::printf("%s whole upgrade: %.2f s, %.0f ns per request = %.2f x floor (target <= %.1f)\n", name,
+      std::printf("%s whole upgrade: %.2f s, %.0f ns per request = %.2f x floor (target <= %.1f)", name,
                   f.upgrade_s, per_request, ratio, target);
+      if (sleep_at_once_ns > 0) std::printf(", %.2f x the exchange without spin", per_request / sleep_at_once_ns);
+      std::printf("\n");
       met = met && f.upgrade_s > 0 && ratio <= target;
     }
   }

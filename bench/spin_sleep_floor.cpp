@@ -80,7 +80,7 @@ constexpr std::uint32_t kStop = 0xffffffffu;
 
 SpinSleepFloor spin_then_sleep_floor(long requests, int rounds) {
   SpinSleepFloor best;
-  for (const std::uint64_t spin_ns : {0ULL, 2000ULL, 10000ULL, 50000ULL}) {
+  for (const std::uint64_t spin_ns : {0ULL, 2000ULL, 4000ULL, 10000ULL, 50000ULL}) {
     void* memory = mmap(nullptr, sizeof(Channel), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) return best;
     auto* channel = new (memory) Channel();
@@ -102,7 +102,11 @@ SpinSleepFloor spin_then_sleep_floor(long requests, int rounds) {
     waitpid(partner, nullptr, 0);
     munmap(memory, sizeof(Channel));
     const double ns = median(per_trip);
-    if (best.ns == 0 || ns < best.ns) best = SpinSleepFloor{ns, spin_ns};
+    best.budgets.push_back(SpinBudgetFigure{spin_ns, ns});
+    if (best.ns == 0 || ns < best.ns) {
+      best.ns = ns;
+      best.spin_ns = spin_ns;
+    }
   }
   return best;
 }

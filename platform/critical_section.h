@@ -1,6 +1,7 @@
 // A process-local lock that the owning thread may enter again (each enter
-// needs its leave). The uncontended enter and leave make no system call; a
-// contended enter spins briefly, then sleeps on a futex.
+// needs its leave). The uncontended enter and leave make no system call. Of
+// the threads that wait, one spins for the section and the others sleep, so a
+// section handed between busy threads costs no system call either.
 #pragma once
 
 #include <atomic>
@@ -27,7 +28,16 @@ class CriticalSection {
 
  private:
   void lock_word();
-  std::atomic<std::uint32_t> word_{0};   // 0 free, 1 held, 2 held with sleepers
+  void unlock_word();
+  bool take_if_free(std::uint32_t& seen, bool spinner);
+  bool take_token();
+  bool sleep_for_token(int limit_ms);
+  std::atomic<std::uint32_t> word_{0};     // held bit, spinner bit, sleepers
+  std::atomic<std::uint32_t> wakeups_{0};  // wake-up tokens not yet taken
+  std::atomic<std::uint32_t> leaves_{0};   // last leaves, counted (wraps)
+  std::atomic<std::int32_t> holder_processor_{-1};  // where the holder took it
+  std::atomic<std::uint64_t> last_leave_ns_{0};
+  std::atomic<std::uint64_t> last_wake_ns_{0};
   std::atomic<std::uint32_t> owner_{0};  // thread id of the owner, 0 when free
   std::uint32_t depth_ = 0;              // touched by the owner only
 };

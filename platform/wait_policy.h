@@ -58,6 +58,14 @@
 //     either front (1.1x a plain spin-then-sleep exchange under the same
 //     load); without one 9.6-10.8 s (earlier: simulator 60-62 s, device
 //     front 8.3-8.4 s, at load average 4).
+// Threads that share one handle queue on a process-local section
+// (critical_section.cpp) before their request. Its waiters use the steps
+// above, with one rule of their own: while the section is in quick use, a
+// leave wakes a sleeper at most once a millisecond and the sleepers look
+// again on their own, because a wake-up per hand-over cost more than the
+// request it let through (4 threads beside a busy process: 0.3-0.45 x the
+// requests of one thread with a wake-up at every leave, 0.7-0.95 x now).
+//
 // The current figures of both fronts are in the README's performance
 // section (bench/contention_bench, bench/card_bench).
 #pragma once

@@ -14,6 +14,14 @@
 namespace {
 
 using platform::CriticalSection;
+
+// Keeps the calling thread busy for about `us` microseconds, long enough for
+// the other threads to find the section held and go to sleep.
+void work_for(int us) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(us);
+  while (std::chrono::steady_clock::now() < until) {
+  }
+}
 using platform::Event;
 using platform::WaitResult;
 
@@ -70,6 +78,62 @@ TEST(CriticalSection, KeepsACounterConsistentUnderContention) {
   }
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(counter, long{kThreads} * kTurns);
+}
+
+// A thread that keeps taking the section (as a client thread that sends one
+// request after another does) must not keep the others out: leaves wake
+// sleepers only now and then while the section is in quick use, and the
+// sleepers look again on their own.
+TEST(CriticalSection, ThreadsWaitingBesideOneThatKeepsTakingItAllGetTheirTurns) {
+  CriticalSection section;
+  std::atomic<bool> others_done{false};
+  long hog_turns = 0;
+  std::thread hog([&] {
+    while (!others_done.load()) {
+      platform::CriticalSectionGuard guard(section);
+      ++hog_turns;
+      work_for(2);
+    }
+  });
+  constexpr int kOthers = 3;
+  constexpr int kTurns = 200;
+  std::atomic<int> turns{0};
+  std::vector<std::thread> others;
+  for (int t = 0; t < kOthers; ++t) {
+    others.emplace_back([&] {
+      for (int i = 0; i < kTurns; ++i) {
+        platform::CriticalSectionGuard guard(section);
+        turns.fetch_add(1, std::memory_order_relaxed);
+        work_for(2);
+      }
+    });
+  }
+  for (auto& thread : others) thread.join();
+  others_done = true;
+  hog.join();
+  EXPECT_EQ(turns.load(), kOthers * kTurns);
+  EXPECT_GT(hog_turns, 0);
+}
+
+// Whoever waits when the last busy thread leaves for good still gets in.
+TEST(CriticalSection, WaitersGetInAfterTheBusyThreadsStop) {
+  for (int round = 0; round < 20; ++round) {
+    CriticalSection section;
+    std::atomic<int> entered{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+      threads.emplace_back([&, t] {
+        const int turns = t == 0 ? 2000 : 1;
+        for (int i = 0; i < turns; ++i) {
+          platform::CriticalSectionGuard guard(section);
+          entered.fetch_add(1, std::memory_order_relaxed);
+          work_for(2);
+        }
+      });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(entered.load(), 2003);
+  }
 }
 
 TEST(Event, ManualResetStaysSetUntilReset) {
