@@ -88,12 +88,10 @@ void CriticalSection::lock_word() {
       continue;
     }
     if (spinner) {
-      const bool got = detail::spin_until(
-          [&] {
-            std::uint32_t now_seen = word_.load(std::memory_order_relaxed);
-            return take_if_free(now_seen, true);
-          },
-          [&] { return holder_processor_.load(std::memory_order_relaxed); });
+      const bool got = detail::spin_until([&] {
+        std::uint32_t now_seen = word_.load(std::memory_order_relaxed);
+        return take_if_free(now_seen, true);
+      });
       if (got) return;
     }
     // Sleep: count ourselves in (and stop being the spinner) unless the
@@ -112,10 +110,13 @@ void CriticalSection::lock_word() {
 }
 
 void CriticalSection::unlock_word() {
+  std::uint32_t seen = word_.fetch_sub(kLocked, std::memory_order_release) - kLocked;
+  if (sleepers(seen) == 0) return;  // the uncontended leave: nothing more
+  // Only leaves with sleepers are counted and timed: the sleepers are the
+  // ones who look at these.
+  leaves_.fetch_add(1, std::memory_order_relaxed);
   const std::uint64_t now = detail::now_ns();
   const std::uint64_t previous_leave = last_leave_ns_.exchange(now, std::memory_order_relaxed);
-  leaves_.fetch_add(1, std::memory_order_relaxed);
-  std::uint32_t seen = word_.fetch_sub(kLocked, std::memory_order_release) - kLocked;
   const bool quick_use = now - previous_leave < kQuickUseNs;
   const bool woken_lately = now - last_wake_ns_.load(std::memory_order_relaxed) < kQuickUseNs;
   while (sleepers(seen) != 0 && (seen & kLocked) == 0) {
@@ -136,7 +137,6 @@ void CriticalSection::enter() {
     return;
   }
   lock_word();
-  detail::note_processor(&holder_processor_);
   owner_.store(me, std::memory_order_relaxed);
   depth_ = 1;
 }
