@@ -3,11 +3,16 @@
 //   - with 0 busy processes: the shared-memory floor (both sides spinning);
 //   - with 1 or more: the spin-then-sleep floor (spin_sleep_floor.h), since
 //     two spinning sides and a busy process do not fit on two processors.
+// With busy processes it prints every spin budget of that floor too, and
+// the whole upgrade against the budget of no spin: that is the exchange the
+// scheduler gives two processes that wake each other beside a busy one (it
+// keeps them on one processor, each using half of it), where the long
+// budgets win only while the two run on different processors.
 // Then, through the shared-memory simulator and the device front: kx_query
-// with 1 and 4 threads on one handle, and a whole upgrade (5,242,800
-// requests). Prints one line per figure and whether the targets are met:
-// whole upgrade within 1.2x the floor quiet and within 2x busy; 4 threads
-// at least half the requests/s of one.
+// with 1 and 4 threads on one handle (in alternating rounds, medians), and a
+// whole upgrade (5,242,800 requests). Prints one line per figure and whether
+// the targets are met: whole upgrade within 1.2x the floor quiet and within
+// 2x busy; 4 threads at least half the requests/s of one.
 //
 //   contention_bench [busy-processes (0-2)] [--no-upgrade] [--query-seconds S]
 //
