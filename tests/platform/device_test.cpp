@@ -20,6 +20,7 @@
 #include "platform/last_error.h"
 #include "platform/process.h"
 #include "platform/shared_file.h"
+#include "support/process_state.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -468,6 +469,7 @@ TEST_F(DeviceChannel, HungServerEndsTheWaitAfterTheAnswerLimitAndRecovers) {
   Device* device = open_device();
   ASSERT_NE(device, nullptr);
   server->signal(SIGSTOP);
+  ASSERT_TRUE(kxtest::wait_until_stopped(server->pid()));
   Record record = make_record(1);
   platform::set_last_error(0);
   EXPECT_FALSE(platform::device_io_control(device, kEcho, record.data(), sizeof record, sizeof record, nullptr,

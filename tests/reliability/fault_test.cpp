@@ -22,6 +22,7 @@
 #include "load_clients.h"
 #include "platform/device.h"
 #include "platform/named_mutex.h"
+#include "support/process_state.h"
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
 #include "sys/simulator_layout.h"
@@ -253,25 +254,6 @@ TEST(ClientKilled, MidExchangeTheNextClientGetsItsOwnReplyWithoutDelay) {
 
 // ---- the simulator stops answering (SIGSTOP) ----
 
-// A signal takes effect some time after kill() returns: waits until every
-// thread of `pid` is stopped.
-bool wait_until_stopped(pid_t pid) {
-  const auto start = Clock::now();
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  while (kxtest::elapsed_ms(start) < 20000) {
-    bool all = true;
-    std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-      const std::string stat = kxtest::read_file(task.path().string() + "/stat");
-      const std::size_t close = stat.rfind(')');
-      if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'T') all = false;
-    }
-    if (all && !error) return true;
-    usleep(1000);
-  }
-  return false;
-}
-
 TEST(SimulatorStopped, TheDocumentedLimitEndsTheWaitAndLaterRepliesAreTheirOwn) {
   struct Case {
     bool device;
@@ -287,7 +269,7 @@ TEST(SimulatorStopped, TheDocumentedLimitEndsTheWaitAndLaterRepliesAreTheirOwn) 
     ASSERT_NE(kx, nullptr);
 
     sim.signal(SIGSTOP);
-    ASSERT_TRUE(wait_until_stopped(sim.pid())) << "the simulator did not stop";
+    ASSERT_TRUE(kxtest::wait_until_stopped(sim.pid())) << "the simulator did not stop";
     const auto start = Clock::now();
     int serial = 0;
     const int result = kx_query(kx, KX_QUERY_SERIALNUMBER, 0, &serial);

@@ -26,6 +26,7 @@
 #include "platform/process.h"
 #include "platform/shared_section.h"
 #include "support/scoped_env.h"
+#include "support/process_state.h"
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
 #include "sys/device.h"
@@ -384,6 +385,7 @@ TEST_F(SimulatorTransportTest, SimulatorKilledMidRequestEndsItWithATransferError
   ASSERT_NE(kx, nullptr);
 
   server.signal(SIGSTOP);
+  ASSERT_TRUE(kxtest::wait_until_stopped(server.pid()));
   auto pending = std::async(std::launch::async, [kx] {
     wire::morvantex_query record{};
     const int result = raw_query(kx, record);
@@ -461,6 +463,7 @@ TEST_F(SimulatorTransportTest, MessageNotSentOrNotAnsweredIsNeverReportedAsDone)
       taken.get_future().wait();
     } else {
       server.signal(SIGSTOP);
+      ASSERT_TRUE(kxtest::wait_until_stopped(server.pid()));
     }
 
     wire::morvantex_query record{};
