@@ -3,7 +3,6 @@
 #include <array>
 #include <chrono>
 #include <cstring>
-#include <ctime>
 
 #include "board/record_io.h"
 #include "dedoda.h"
@@ -264,48 +263,38 @@ std::int32_t fill_hwverify(const BoardState& state, unsigned char* bytes) {
   return KX_OK;
 }
 
-// Calendar parts of `seconds` since 1970-01-01 00:00:00 UTC.
-static std::tm utc_parts(std::int64_t seconds) {
+// Writes the clock reading of `seconds` since 1970-01-01 00:00:00 UTC and
+// `microseconds` into the record: year, month, day, weekday (0 Sunday),
+// hour, minute, second, microseconds.
+static void store_clock(kx::wire::morvantex_rtc& record, std::int64_t seconds, long microseconds) {
   using namespace std::chrono;
   const sys_seconds moment{std::chrono::seconds(seconds)};
   const sys_days day = floor<days>(moment);
   const year_month_day date{day};
   const hh_mm_ss<std::chrono::seconds> clock{moment - day};
-  std::tm parts{};
-  parts.tm_year = static_cast<int>(date.year()) - 1900;
-  parts.tm_mon = static_cast<int>(static_cast<unsigned>(date.month())) - 1;
-  parts.tm_mday = static_cast<int>(static_cast<unsigned>(date.day()));
-  parts.tm_wday = static_cast<int>(weekday{day}.c_encoding());
-  parts.tm_hour = static_cast<int>(clock.hours().count());
-  parts.tm_min = static_cast<int>(clock.minutes().count());
-  parts.tm_sec = static_cast<int>(clock.seconds().count());
-  return parts;
+  record.clock[0] = static_cast<int>(date.year());
+  record.clock[1] = static_cast<int>(static_cast<unsigned>(date.month()));
+  record.clock[2] = static_cast<int>(static_cast<unsigned>(date.day()));
+  record.clock[3] = static_cast<int>(weekday{day}.c_encoding());
+  record.clock[4] = static_cast<int>(clock.hours().count());
+  record.clock[5] = static_cast<int>(clock.minutes().count());
+  record.clock[6] = static_cast<int>(clock.seconds().count());
+  record.clock[7] = static_cast<std::int32_t>(microseconds);
 }
 
 std::int32_t fill_realtimeclock(const BoardState& state, unsigned char* bytes) {
   auto record = load_record<kx::wire::morvantex_rtc>(bytes);
   std::int32_t status = KX_OK;
-  std::tm parts{};
-  long microseconds = 0;
   if (state.config->clock_unset) {
     // A clock that was never set counts from 2000-01-01 00:00:00 at power-up.
-    parts = utc_parts(static_cast<std::int64_t>(946684800 + state.elapsed_ms / 1000));
-    microseconds = static_cast<long>(state.elapsed_ms % 1000) * 1000;
+    store_clock(record, static_cast<std::int64_t>(946684800 + state.elapsed_ms / 1000),
+                static_cast<long>(state.elapsed_ms % 1000) * 1000);
     status = KX_ERROR_WRONG_TIME;
   } else {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     const auto us = std::chrono::duration_cast<std::chrono::microseconds>(now).count();
-    parts = utc_parts(static_cast<std::int64_t>(us / 1000000));
-    microseconds = static_cast<long>(us % 1000000);
+    store_clock(record, static_cast<std::int64_t>(us / 1000000), static_cast<long>(us % 1000000));
   }
-  record.clock[0] = parts.tm_year + 1900;
-  record.clock[1] = parts.tm_mon + 1;
-  record.clock[2] = parts.tm_mday;
-  record.clock[3] = parts.tm_wday;
-  record.clock[4] = parts.tm_hour;
-  record.clock[5] = parts.tm_min;
-  record.clock[6] = parts.tm_sec;
-  record.clock[7] = static_cast<std::int32_t>(microseconds);
   store_record(bytes, record);
   return status;
 }

@@ -84,6 +84,8 @@ std::vector<int> version_numbers(const std::string& text) {
   return numbers;
 }
 
-std::string error_text(int code) { return kx::error_text(code); }
+std::string error_line(const InventoryError& error) {
+  return error.during + " failed: " + std::to_string(error.code) + " '" + kx::error_text(error.code) + "'";
+}
 
 }  // namespace orvixinfo

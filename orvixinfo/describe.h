@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "orvixinfo/inventory.h"
 #include "updater/board_checks.h"
 
 namespace orvixinfo {
@@ -26,7 +27,7 @@ std::string chip_pair_text(int chip_pair);
 // 1, 2, 3, 4, 5; "---" gives none.
 std::vector<int> version_numbers(const std::string& text);
 
-// The library's text of an error code.
-std::string error_text(int code);
+// A failed request as one line: "kx_query failed: -5 'text'".
+std::string error_line(const InventoryError& error);
 
 }  // namespace orvixinfo

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "diag/error_text.h"
 #include "orvixinfo/describe.h"
 #include "orvixinfo/program_version.h"
 #include "updater/package.h"
@@ -47,7 +48,7 @@ Json firmware_json(const std::optional<FirmwareInfo>& firmware) {
               {"recommended", version_json(firmware->recommended)},
               {"status", firmware->version_status},
               {"check", Json{{"status", firmware->check_status},
-                             {"error", error_text(firmware->check_status)},
+                             {"error", kx::error_text(firmware->check_status)},
                              {"message", firmware->check_message}}}};
 }
 
@@ -62,7 +63,7 @@ Json verdict_json(const std::optional<orvixup::Verdict>& verdict) {
 
 Json error_json(const std::optional<InventoryError>& error) {
   if (!error) return nullptr;
-  return Json{{"code", error->code}, {"text", error_text(error->code)}, {"during", error->during}};
+  return Json{{"code", error->code}, {"text", kx::error_text(error->code)}, {"during", error->during}};
 }
 
 Json board_json(const BoardInfo& board) {
@@ -92,10 +93,8 @@ Json image_set_json(const orvixup::ImageSet& set) {
   Json regions = Json::array();
   for (int k = 0; k < orvix::images::kImageCount; ++k)
     regions.push_back(Json{{"region", orvixup::kRegionPlan[k].region}, {"label", set.labels[k]}});
-  const auto package =
-      orvixup::from_driver_word(static_cast<std::uint32_t>(orvix::images::kPackageVersionWord));
   return Json{{"text", orvix::images::kPackageVersionText},
-              {"version", version_json(package)},
+              {"version", version_json(orvixup::kPackageVersion)},
               {"regions", regions}};
 }
 

@@ -37,9 +37,7 @@ std::string version_text() {
 void report_errors(const std::vector<BoardInfo>& boards) {
   for (const BoardInfo& board : boards)
     if (board.error)
-      std::fprintf(stderr, "orvixinfo: board %d: %s failed: %d '%s'\n", board.index,
-                   board.error->during.c_str(), board.error->code,
-                   error_text(board.error->code).c_str());
+      std::fprintf(stderr, "orvixinfo: board %d: %s\n", board.index, error_line(*board.error).c_str());
 }
 
 }  // namespace

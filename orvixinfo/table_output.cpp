@@ -2,8 +2,10 @@
 
 #include <cstdio>
 
+#include "diag/error_text.h"
 #include "orvixinfo/describe.h"
 #include "orvixinfo/text_table.h"
+#include "updater/package.h"
 
 namespace orvixinfo {
 namespace {
@@ -20,10 +22,6 @@ std::string region_list(const std::vector<int>& regions) {
   std::string text;
   for (int region : regions) text += (text.empty() ? "" : ", ") + std::to_string(region);
   return text;
-}
-
-std::string error_line(const InventoryError& error) {
-  return error.during + " failed: " + std::to_string(error.code) + " '" + error_text(error.code) + "'";
 }
 
 std::string verdict_cell(const BoardInfo& board) {
@@ -60,8 +58,7 @@ std::string summary(const std::vector<BoardInfo>& boards) {
 }
 
 std::string planned(const orvixup::ImageSet& set, int k) {
-  const auto package = orvixup::from_driver_word(static_cast<std::uint32_t>(img::kPackageVersionWord));
-  return package.text() + " " + set.labels[k];
+  return orvixup::kPackageVersion.text() + " " + set.labels[k];
 }
 
 // What the image set puts into `region`: "same" when the region holds it
@@ -105,7 +102,7 @@ std::string firmware(const FirmwareInfo& info) {
     text += "passed\n";
   else
     text += (info.check_message.empty() ? "" : info.check_message + " ") + "(" +
-            std::to_string(info.check_status) + " '" + error_text(info.check_status) + "')\n";
+            std::to_string(info.check_status) + " '" + kx::error_text(info.check_status) + "')\n";
   return text;
 }
 

@@ -1,6 +1,7 @@
 // orvixsim: the board simulator. With --device-dir it stands in for the
 // boards' kernel driver and serves each board as a device endpoint; without,
 // it serves one board through the shared-memory simulator.
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -9,14 +10,16 @@
 #include "orvixsim/command_line.h"
 #include "orvixsim/device_front.h"
 #include "orvixsim/simulator_front.h"
-#include "orvixsim/stop_signal.h"
+#include "platform/stop_request.h"
 
 int main(int argc, char** argv) {
   // Before any thread starts, so that every thread leaves the stop requests
   // to the watching thread. Standard output may be a pipe that its reader
   // closes after the ready line; from here on a later write does not end the
   // simulator.
-  orvixsim::watch_stop_signals();
+  // Static: the watching thread may still set it while the process exits.
+  static std::atomic<bool> stop_requested{false};
+  platform::watch_stop_requests(&stop_requested);
 
   std::string error;
   const auto options = orvixsim::parse_command_line(argc, argv, error);
@@ -42,7 +45,7 @@ int main(int argc, char** argv) {
     boards.push_back(std::move(made));
   }
 
-  if (!options->device_dir) return orvixsim::run_simulator_front(*boards.front());
+  if (!options->device_dir) return orvixsim::run_simulator_front(*boards.front(), stop_requested);
 
-  return orvixsim::run_device_front(boards, *options->device_dir, orvixsim::stop_requested());
+  return orvixsim::run_device_front(boards, *options->device_dir, stop_requested);
 }

@@ -7,7 +7,6 @@
 // process, so a crashed simulator never blocks the next one), and replaces
 // whatever objects a crashed simulator left behind.
 #include "orvixsim/simulator_front.h"
-#include "orvixsim/stop_signal.h"
 
 #include <atomic>
 #include <cstdio>
@@ -99,9 +98,7 @@ struct Objects {
 
 }  // namespace
 
-int run_simulator_front(board::Board& board) {
-  watch_stop_signals();
-
+int run_simulator_front(board::Board& board, const std::atomic<bool>& stop) {
   std::string error;
   bool held_elsewhere = false;
   const auto lock = platform::InstanceLock::acquire(sim::kMapName, held_elsewhere, error);
@@ -126,7 +123,7 @@ int run_simulator_front(board::Board& board) {
 
   sim::Progress* progress = sim::progress_of(objects.map->data());
   int idle_slices = 0;
-  while (!stop_requested().load()) {
+  while (!stop.load()) {
     // The client sets the trigger and waits on the ready event.
     const platform::WaitResult result =
         objects.host_to_device_trigger->wait(kIdleSliceMs, *objects.host_to_device_ready);

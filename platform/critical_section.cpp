@@ -27,7 +27,7 @@ namespace platform {
 //
 // Measured (kx_query on one handle beside one CPU-bound process, 2 cores):
 // with a wake-up at every leave, 4 threads made 0.3-0.45 x the requests of
-// one thread; with wake-ups once every 1 ms, 0.8-0.95 x, and every thread
+// one thread; with wake-ups once every 1 ms, 0.7-0.95 x, and every thread
 // still got its share.
 namespace {
 
@@ -100,11 +100,11 @@ void CriticalSection::lock_word() {
     if ((seen & kLocked) == 0) continue;
     const std::uint32_t sleeping = (spinner ? seen & ~kSpinning : seen) + kOneSleeper;
     if (!word_.compare_exchange_weak(seen, sleeping, std::memory_order_relaxed)) continue;
-    const std::uint32_t leaves_before = leaves_.load(std::memory_order_relaxed);
+    const std::uint64_t leave_before = last_leave_ns_.load(std::memory_order_relaxed);
     spinner = sleep_for_token(sleep_ms);
     // A section left meanwhile is in quick use: look again soon. One held
     // all along: sleep longer, its leave wakes us.
-    const bool left_meanwhile = leaves_.load(std::memory_order_relaxed) != leaves_before;
+    const bool left_meanwhile = last_leave_ns_.load(std::memory_order_relaxed) != leave_before;
     sleep_ms = left_meanwhile ? kShortSleepMs : (sleep_ms * 2 < kLongSleepMs ? sleep_ms * 2 : kLongSleepMs);
   }
 }
@@ -112,9 +112,8 @@ void CriticalSection::lock_word() {
 void CriticalSection::unlock_word() {
   std::uint32_t seen = word_.fetch_sub(kLocked, std::memory_order_release) - kLocked;
   if (sleepers(seen) == 0) return;  // the uncontended leave: nothing more
-  // Only leaves with sleepers are counted and timed: the sleepers are the
-  // ones who look at these.
-  leaves_.fetch_add(1, std::memory_order_relaxed);
+  // Only leaves with sleepers are timed: the sleepers are the ones who look
+  // at the time.
   const std::uint64_t now = detail::now_ns();
   const std::uint64_t previous_leave = last_leave_ns_.exchange(now, std::memory_order_relaxed);
   const bool quick_use = now - previous_leave < kQuickUseNs;

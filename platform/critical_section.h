@@ -34,8 +34,7 @@ class CriticalSection {
   bool sleep_for_token(int limit_ms);
   std::atomic<std::uint32_t> word_{0};     // held bit, spinner bit, sleepers
   std::atomic<std::uint32_t> wakeups_{0};  // wake-up tokens not yet taken
-  std::atomic<std::uint32_t> leaves_{0};   // leaves that found sleepers (wraps)
-  std::atomic<std::uint64_t> last_leave_ns_{0};  // the last such leave
+  std::atomic<std::uint64_t> last_leave_ns_{0};  // the last leave that found sleepers
   std::atomic<std::uint64_t> last_wake_ns_{0};
   std::atomic<std::uint32_t> owner_{0};  // thread id of the owner, 0 when free
   std::uint32_t depth_ = 0;              // touched by the owner only

@@ -68,7 +68,7 @@ struct EndpointHeader {
   alignas(64) std::atomic<std::uint32_t> high_water;  // slots below it may be in use
   std::atomic<std::uint32_t> doorbell;                // futex word of the sleeping server
   std::atomic<std::uint64_t> cancels;                 // slot bits
-  std::atomic<std::int32_t> client_processor;         // where a client last submitted from
+  std::atomic<std::int32_t> client_processor;         // where a client last waited for an answer
 
   // Written by the server only when it goes to sleep and wakes up.
   alignas(64) std::atomic<std::uint32_t> server_sleeping;

@@ -3,17 +3,12 @@
 #include "platform/wait_policy.h"
 
 namespace platform::detail {
-namespace {
 
-// Takes the set state: for a manual-reset event just sees it; for an
-// auto-reset one, clears it in the same step.
-bool take(std::atomic<std::uint32_t>* word, bool manual_reset) {
+bool event_take(std::atomic<std::uint32_t>* word, bool manual_reset) {
   if (manual_reset) return word->load(std::memory_order_acquire) == kEventSet;
   std::uint32_t expected = kEventSet;
   return word->compare_exchange_strong(expected, kEventReset, std::memory_order_acquire);
 }
-
-}  // namespace
 
 void event_set(std::atomic<std::uint32_t>* word, bool shared) {
   if (word->load(std::memory_order_relaxed) == kEventSet) return;
@@ -29,11 +24,11 @@ void event_reset(std::atomic<std::uint32_t>* word) {
 
 WaitResult event_wait(std::atomic<std::uint32_t>* word, int timeout_ms, bool shared, bool manual_reset,
                       ProcessorNotes notes) {
-  if (take(word, manual_reset)) return WaitResult::signaled;
+  if (event_take(word, manual_reset)) return WaitResult::signaled;
   if (timeout_ms == 0) return WaitResult::timeout;
-  if (notes.mine != nullptr) note_processor(notes.mine);
-  if (spin_until([&] { return take(word, manual_reset); },
-                 [&] { return notes.peer != nullptr ? notes.peer->load(std::memory_order_relaxed) : -1; })) {
+  if (spin_until([&] { return event_take(word, manual_reset); },
+                 [&] { return notes.peer != nullptr ? notes.peer->load(std::memory_order_relaxed) : -1; },
+                 notes.mine)) {
     return WaitResult::signaled;
   }
 
@@ -43,7 +38,7 @@ WaitResult event_wait(std::atomic<std::uint32_t>* word, int timeout_ms, bool sha
     // Announce a sleeper, unless the event got set meanwhile.
     std::uint32_t seen = word->load(std::memory_order_acquire);
     if (seen == kEventSet) {
-      if (take(word, manual_reset)) return WaitResult::signaled;
+      if (event_take(word, manual_reset)) return WaitResult::signaled;
       continue;
     }
     if (seen == kEventReset &&
@@ -53,7 +48,7 @@ WaitResult event_wait(std::atomic<std::uint32_t>* word, int timeout_ms, bool sha
     const int left = remaining_ms(deadline, forever);
     if (left == 0) return WaitResult::timeout;
     sleep_on_word(word, kEventResetWithSleepers, left, shared);
-    if (take(word, manual_reset)) return WaitResult::signaled;
+    if (event_take(word, manual_reset)) return WaitResult::signaled;
   }
 }
 

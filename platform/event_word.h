@@ -18,6 +18,9 @@ inline constexpr std::uint32_t kEventResetWithSleepers = 2;
 void event_set(std::atomic<std::uint32_t>* word, bool shared);
 // Clears a set word (a word with sleepers is already clear).
 void event_reset(std::atomic<std::uint32_t>* word);
+// Takes the set state: for a manual-reset event just sees it; for an
+// auto-reset one, clears it in the same step. True when it was set.
+bool event_take(std::atomic<std::uint32_t>* word, bool manual_reset);
 // Where the waiters of an event and the thread that will set it run, for
 // the wait policy (wait_policy.h): `mine` receives the waiting thread's
 // processor; `peer` is where the setter last waited. Either may be nullptr.

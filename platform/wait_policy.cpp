@@ -5,11 +5,6 @@
 
 namespace platform::detail {
 
-void note_processor(std::atomic<std::int32_t>* word) {
-  const int processor = current_processor();
-  if (word->load(std::memory_order_relaxed) != processor) word->store(processor, std::memory_order_relaxed);
-}
-
 int remaining_ms(std::uint64_t deadline_ns, bool forever) {
   if (forever) return -1;
   const std::uint64_t now = now_ns();

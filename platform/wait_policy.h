@@ -29,7 +29,7 @@
 //     builds) without the 5-40 us of a sleep and wake-up on both sides, and
 //     hands our processor to the other side when it waits for it. When the
 //     other side last waited on our processor (it publishes where it waits,
-//     see note_processor()), every turn yields, from the start.
+//     see spin_until()), every turn yields, from the start.
 //  3. Sleep on a word (sleep_on_word), with the caller's limit. The other
 //     side wakes us only when we announced the sleep (a flag or state bit
 //     next to the word), so a busy exchange makes no system call at all.
@@ -116,15 +116,6 @@ inline constexpr std::uint64_t kNoYieldSpanNs = 50000000;
 // Looks at the condition between two looks at the clock.
 inline constexpr int kSpinTurns = 32;
 
-// Stores the caller's processor in `word` when it changed (so that the
-// line stays shared while nothing moves). The other side passes the word to
-// spin_until as its peer.
-void note_processor(std::atomic<std::int32_t>* word);
-
-// Spins until `ready()` is true or the budget is spent; answers whether it
-// became true (false: the caller sleeps). `peer_processor()` names the
-// processor the other side last waited on (-1: unknown); when it is ours,
-// no spin at all.
 // Until when (now_ns) the calling thread spins without yielding, because a
 // recent yield handed its processor to a thread that kept it (see above).
 inline thread_local std::uint64_t t_no_yield_until = 0;
@@ -140,10 +131,19 @@ inline bool cheap_yield() {
   return false;
 }
 
+// Spins until `ready()` is true or the budget is spent; answers whether it
+// became true (false: the caller sleeps). `peer_processor()` names the
+// processor the other side last waited on (-1: unknown); when it is ours,
+// no spin at all. `my_processor`, when given, receives the processor this
+// wait runs on (stored only when it changed, so that the line stays shared
+// while nothing moves): the other side's peer_processor() reads it.
 template <typename Ready, typename PeerProcessor>
-bool spin_until(Ready ready, PeerProcessor peer_processor) {
+bool spin_until(Ready ready, PeerProcessor peer_processor, std::atomic<std::int32_t>* my_processor = nullptr) {
   if (ready()) return true;
   const int mine = current_processor();
+  if (my_processor != nullptr && my_processor->load(std::memory_order_relaxed) != mine) {
+    my_processor->store(mine, std::memory_order_relaxed);
+  }
   const bool share_processor = mine >= 0 && peer_processor() == mine;
   const std::uint64_t start = now_ns();
   const bool may_yield = start >= t_no_yield_until;

@@ -16,7 +16,6 @@ namespace img = orvix::images;
 // The driver must be at least 2.9.1.0 (major, minor, patch compared; the fix
 // field never matters because the floor's is 0).
 constexpr VersionFields kDriverFloor{2, 9, 1, 0};
-constexpr std::uint32_t kDriverFloorWord = 0x20901;
 
 // FX100 main FPGA with an SX55: the chip pair this image set is made for.
 constexpr int kSupportedChipPair = 0x10055;
@@ -25,7 +24,7 @@ constexpr int kSupportedChipPair = 0x10055;
 constexpr int kCheckedEntries = 4;
 
 // Oldest driver whose flash information can be read: 2.3p15.
-constexpr int kOldestFlashInfoDriver = 0x2030F;
+constexpr int kOldestFlashInfoDriver = VersionFields{2, 3, 15, 0}.compare_value();
 
 struct CheckName {
   Check check;
@@ -71,9 +70,8 @@ const char* check_name(Check check) {
 }
 
 std::optional<Refusal> check_driver(int driver_version) {
-  const auto word = static_cast<std::uint32_t>(driver_version);
-  if ((word & 0xFFFFFFu) >= kDriverFloorWord) return std::nullopt;
-  const VersionFields loaded = from_driver_word(word);
+  const VersionFields loaded = from_driver_word(static_cast<std::uint32_t>(driver_version));
+  if (loaded.compare_value() >= kDriverFloor.compare_value()) return std::nullopt;
   // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about a
   // literal joined to a temporary string with operator+ at -O3.
   std::string text = "\n";

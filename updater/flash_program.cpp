@@ -9,6 +9,7 @@
 #include "diag/error_text.h"
 #include "updater/console.h"
 #include "updater/upgrade_progress.h"
+#include "updater/version_fields.h"
 #include "wire/kx_wire.h"
 
 namespace orvixup {
@@ -117,10 +118,8 @@ int program_flash_region(kx_handle* kx, int region, const orvix::images::FlashIm
   program.package_version = package_version;
   program.flag = kx::wire::kFlashProgramFlag;
 
-  std::printf("Programming %d %d %d.%d.%d.%d %d '%s'\n", kx::wire::kFlashProgramCommand, region,
-              (package_version >> 16) & 0xFF, (package_version >> 8) & 0xFF,
-              package_version & 0xFF, (package_version >> 24) & 0xFF, kFlashRegionSize,
-              label_buffer);
+  std::printf("Programming %d %d %s %d '%s'\n", kx::wire::kFlashProgramCommand, region,
+              from_driver_word(package_version).text().c_str(), kFlashRegionSize, label_buffer);
 
   progress.writing();
   int result = io.driver_request(kx, KX_FLASH_PROGRAM_REQUEST, &program);

@@ -39,8 +39,7 @@ void print_banner() {
   std::printf("Orvix Upgrade version %s", orvixup::kBuildStamp);
   std::printf(" (SW %d.%d.%d.%d)\n", kSoftwareVersion[0], kSoftwareVersion[1], kSoftwareVersion[2],
               kSoftwareVersion[3]);
-  std::printf("           Version   %d.%d.%d.%d:'%s'\n", kPackageVersion[0], kPackageVersion[1],
-              kPackageVersion[2], kPackageVersion[3], orvix::images::kPackageVersionText);
+  std::printf("           Version   %s:'%s'\n", kPackageVersion.text().c_str(), orvix::images::kPackageVersionText);
   std::printf("\n");
   std::printf("\n");
   std::printf("You will need to reboot your computer with power off to reload the new hardware.\n");

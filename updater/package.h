@@ -3,6 +3,7 @@
 #pragma once
 
 #include "images/image_table.h"
+#include "updater/version_fields.h"
 
 namespace orvixup {
 
@@ -14,10 +15,8 @@ inline constexpr int kSoftwareVersion[4] = {4, 4, 0, 0};
 
 // The package version 1.0.32.29 of the banner; the same version travels as
 // orvix::images::kPackageVersionWord with every image.
-inline constexpr int kPackageVersion[4] = {1, 0, 32, 29};
-static_assert(orvix::images::kPackageVersionWord ==
-              (kPackageVersion[3] << 24 | kPackageVersion[0] << 16 | kPackageVersion[1] << 8 |
-               kPackageVersion[2]));
+inline constexpr VersionFields kPackageVersion{1, 0, 32, 29};
+static_assert(from_driver_word(static_cast<std::uint32_t>(orvix::images::kPackageVersionWord)) == kPackageVersion);
 
 // Device type code of an Orvix board.
 inline constexpr int kOrvixDeviceType = 21;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "updater/package.h"
+
 namespace orvixup {
 namespace {
 
@@ -31,10 +33,8 @@ const char* verdict_name(VerdictKind kind) {
 }
 
 bool region_holds_image(const FlashContents& contents, const ImageSet& set, int k) {
-  const VersionFields package =
-      from_driver_word(static_cast<std::uint32_t>(orvix::images::kPackageVersionWord));
   const FlashModule* module = region_module(contents, kRegionPlan[k].region);
-  return module != nullptr && module->comment == set.labels[k] && module->version == package;
+  return module != nullptr && module->comment == set.labels[k] && module->version == kPackageVersion;
 }
 
 Verdict judge_board(const BoardFacts& facts, const ImageSet& set, const FlashContents& contents) {

@@ -16,7 +16,7 @@ struct VersionFields {
   // major.minor.patch.fix
   std::string text() const;
   // major, minor and patch as one number to compare: major * 65536 + minor * 256 + patch.
-  int compare_value() const { return major * 65536 + minor * 256 + patch; }
+  constexpr int compare_value() const { return major * 65536 + minor * 256 + patch; }
   friend bool operator==(const VersionFields&, const VersionFields&) = default;
 };
 

@@ -58,7 +58,9 @@ std::uint64_t bit_of(std::int32_t slot) { return std::uint64_t{1} << slot; }
 template <typename Reached>
 SlotWait wait_slot(EndpointHeader* header, ChannelSlot* slot, int limit_ms, Reached reached) {
   auto state_reached = [&] { return reached(slot->state.load(std::memory_order_acquire) & detail::kSlotStateMask); };
-  if (detail::spin_until(state_reached, [&] { return header->server_processor.load(std::memory_order_relaxed); })) {
+  if (detail::spin_until(
+          state_reached, [&] { return header->server_processor.load(std::memory_order_relaxed); },
+          &header->client_processor)) {
     return SlotWait::reached;
   }
   const std::uint64_t deadline = detail::deadline_after(limit_ms);
@@ -119,14 +121,6 @@ std::uint32_t take_done(Device* device, std::int32_t index, void* record, std::u
 
 std::uint32_t error_of(SlotWait wait) {
   return wait == SlotWait::timeout ? kErrorTimeout : kErrorDeviceGone;
-}
-
-// Records the outcome of a request in its overlapped record.
-void finish_overlapped(Overlapped* ov, std::uint32_t error, std::uint32_t bytes) {
-  ov->slot = -1;
-  ov->internal_high = bytes;
-  ov->internal = error;
-  if (ov->event != nullptr) ov->event->set();
 }
 
 bool fail(std::uint32_t error) {
@@ -218,18 +212,14 @@ bool device_io_control(Device* device, std::uint32_t control_code, void* record,
   // The record is input and output at once: the server sees all of it.
   const std::uint32_t copied = in_size > out_size ? in_size : out_size;
   if (copied > 0) std::memcpy(slot.record, record, copied);
-  if (ov != nullptr) {
-    ov->internal = kStatusPending;
-    ov->internal_high = 0;
-    if (ov->event != nullptr) ov->event->reset();
-  }
+  detail::start_overlapped(ov);
   detail::submit_slot(header, static_cast<std::uint32_t>(index));
 
   const SlotWait answer = wait_slot(header, &slot, kDeviceAnswerLimitMs, is_answered);
   if (answer != SlotWait::reached) {
     // The slot stays this handle's until the close: the server may still
     // write into it.
-    if (ov != nullptr) finish_overlapped(ov, error_of(answer), 0);
+    if (ov != nullptr) detail::finish_overlapped(ov, error_of(answer), 0);
     return fail(error_of(answer));
   }
 
@@ -237,10 +227,7 @@ bool device_io_control(Device* device, std::uint32_t control_code, void* record,
     if (ov != nullptr) {
       // What the server wrote before it went pending is visible at once.
       if (out_size > 0) std::memcpy(record, slot.record, out_size);
-      ov->slot = index;
-      ov->session = device->session;
-      ov->record = record;
-      ov->record_size = out_size;
+      detail::park_overlapped(ov, index, device->session, record, out_size);
       return fail(kErrorIoPending);
     }
     const SlotWait done = wait_slot(header, &slot, kDeviceAnswerLimitMs, is_done);
@@ -248,21 +235,16 @@ bool device_io_control(Device* device, std::uint32_t control_code, void* record,
   }
 
   const std::uint32_t error = take_done(device, index, record, out_size, bytes);
-  if (ov != nullptr) finish_overlapped(ov, error, bytes != nullptr ? *bytes : 0);
+  if (ov != nullptr) detail::finish_overlapped(ov, error, bytes != nullptr ? *bytes : 0);
   if (error != 0) return fail(error);
   return true;
 }
 
 bool device_overlapped_result(Device* device, Overlapped* ov, std::uint32_t* bytes, bool wait) {
   if (!valid(device) || ov == nullptr) return fail(valid(device) ? kErrorInvalidParameter : kErrorInvalidHandle);
-  if (ov->slot < 0 || ov->internal != kStatusPending) {
-    // Nothing in flight: the outcome of the last request again.
-    if (bytes != nullptr) *bytes = static_cast<std::uint32_t>(ov->internal_high);
-    if (ov->internal == 0) return true;
-    return fail(static_cast<std::uint32_t>(ov->internal));
-  }
-  if (ov->session != device->session || ov->slot >= static_cast<std::int32_t>(detail::kSlotCount) ||
-      (device->owned.load(std::memory_order_relaxed) & bit_of(ov->slot)) == 0) {
+  if (!detail::in_flight(ov)) return detail::last_outcome(ov, bytes);
+  if (!detail::names_own_slot(ov, device->session, device->owned.load(std::memory_order_relaxed),
+                              static_cast<std::int32_t>(detail::kSlotCount))) {
     return fail(kErrorInvalidParameter);
   }
   const std::int32_t index = ov->slot;
@@ -275,13 +257,13 @@ bool device_overlapped_result(Device* device, Overlapped* ov, std::uint32_t* byt
     const SlotWait done = wait_slot(device->header, &slot, kDeviceAnswerLimitMs, is_done);
     if (done == SlotWait::timeout) return fail(kErrorTimeout);  // still in flight; may be waited for again
     if (done == SlotWait::gone) {
-      finish_overlapped(ov, kErrorDeviceGone, 0);
+      detail::finish_overlapped(ov, kErrorDeviceGone, 0);
       return fail(kErrorDeviceGone);
     }
   }
   std::uint32_t length = 0;
   const std::uint32_t error = take_done(device, index, ov->record, ov->record_size, &length);
-  finish_overlapped(ov, error, length);
+  detail::finish_overlapped(ov, error, length);
   if (bytes != nullptr) *bytes = length;
   if (error != 0) return fail(error);
   return true;

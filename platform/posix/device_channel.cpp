@@ -18,7 +18,6 @@ void submit_slot(EndpointHeader* header, std::uint32_t index) {
   while (high <= index &&
          !header->high_water.compare_exchange_weak(high, index + 1, std::memory_order_seq_cst)) {
   }
-  note_processor(&header->client_processor);
   header->slots[index].state.store(kSlotSubmitted, std::memory_order_seq_cst);
   nudge_server(header);
 }

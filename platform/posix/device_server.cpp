@@ -251,9 +251,9 @@ int DeviceServer::serve_once(DeviceHandler& handler, int timeout_ms) {
   if (events != 0) return events;
 
   const std::uint32_t bell = header->doorbell.load(std::memory_order_acquire);
-  detail::note_processor(&header->server_processor);
   if (!detail::spin_until([&] { return s.work_waiting(bell); },
-                          [&] { return header->client_processor.load(std::memory_order_relaxed); }) &&
+                          [&] { return header->client_processor.load(std::memory_order_relaxed); },
+                          &header->server_processor) &&
       timeout_ms != 0) {
     header->server_sleeping.store(1, std::memory_order_seq_cst);
     if (!s.work_waiting(bell)) detail::sleep_on_word(&header->doorbell, bell, timeout_ms, true);

@@ -106,14 +106,6 @@ bool wait_slot(Device* device, std::int32_t slot, DWORD limit_ms, DWORD* bytes, 
   return true;
 }
 
-// Records the outcome of a request in its overlapped record.
-void finish_overlapped(Overlapped* ov, std::uint32_t error, std::uint32_t bytes) {
-  ov->slot = -1;
-  ov->internal_high = bytes;
-  ov->internal = error;
-  if (ov->event != nullptr) ov->event->set();
-}
-
 // A request that ran out of time is cancelled and waited for: the driver
 // must be done with the record before the caller may reuse it.
 void cancel_and_settle(Device* device, std::int32_t slot) {
@@ -152,30 +144,23 @@ bool device_io_control(Device* device, std::uint32_t control_code, void* record,
   if (const std::uint32_t error = detail::request_argument_error(record, in_size, out_size, ov)) return fail(error);
   const std::int32_t slot = claim_slot(device);
   if (slot < 0) return fail(kErrorNotEnoughMemory);
-  if (ov != nullptr) {
-    ov->internal = kStatusPending;
-    ov->internal_high = 0;
-    if (ov->event != nullptr) ov->event->reset();
-  }
+  detail::start_overlapped(ov);
   OVERLAPPED& native = device->slots[slot];
   DWORD got = 0;
   if (DeviceIoControl(device->handle, control_code, record, in_size, record, out_size, &got, &native)) {
     release_slot(device, slot);
-    if (ov != nullptr) finish_overlapped(ov, 0, got);
+    if (ov != nullptr) detail::finish_overlapped(ov, 0, got);
     if (bytes != nullptr) *bytes = got;
     return true;
   }
   DWORD error = GetLastError();
   if (error != ERROR_IO_PENDING) {
     release_slot(device, slot);
-    if (ov != nullptr) finish_overlapped(ov, error, 0);
+    if (ov != nullptr) detail::finish_overlapped(ov, error, 0);
     return fail(error);
   }
   if (ov != nullptr) {
-    ov->slot = slot;
-    ov->session = device->session;
-    ov->record = record;
-    ov->record_size = out_size;
+    detail::park_overlapped(ov, slot, device->session, record, out_size);
     return fail(kErrorIoPending);
   }
   // No overlapped record of the caller's: wait for the final completion here.
@@ -192,14 +177,8 @@ bool device_io_control(Device* device, std::uint32_t control_code, void* record,
 
 bool device_overlapped_result(Device* device, Overlapped* ov, std::uint32_t* bytes, bool wait) {
   if (!valid(device) || ov == nullptr) return fail(valid(device) ? kErrorInvalidParameter : kErrorInvalidHandle);
-  if (ov->slot < 0 || ov->internal != kStatusPending) {
-    // Nothing in flight: the outcome of the last request again.
-    if (bytes != nullptr) *bytes = static_cast<std::uint32_t>(ov->internal_high);
-    if (ov->internal == 0) return true;
-    return fail(static_cast<std::uint32_t>(ov->internal));
-  }
-  if (ov->session != device->session || ov->slot >= kSlotCount ||
-      (device->busy.load(std::memory_order_relaxed) & bit_of(ov->slot)) == 0) {
+  if (!detail::in_flight(ov)) return detail::last_outcome(ov, bytes);
+  if (!detail::names_own_slot(ov, device->session, device->busy.load(std::memory_order_relaxed), kSlotCount)) {
     return fail(kErrorInvalidParameter);
   }
   DWORD got = 0;
@@ -209,7 +188,7 @@ bool device_overlapped_result(Device* device, Overlapped* ov, std::uint32_t* byt
     return fail(wait ? kErrorTimeout : kErrorIoIncomplete);
   }
   release_slot(device, ov->slot);
-  finish_overlapped(ov, error, got);
+  detail::finish_overlapped(ov, error, got);
   if (bytes != nullptr) *bytes = got;
   if (error != ERROR_SUCCESS) return fail(error);
   return true;

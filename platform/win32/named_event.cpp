@@ -18,6 +18,7 @@
 
 #include <atomic>
 
+#include "platform/event_word.h"
 #include "platform/last_error.h"
 #include "platform/object_names.h"
 #include "platform/wait_policy.h"
@@ -30,25 +31,20 @@ struct SharedEventWord {
   static constexpr std::uint32_t kMagic = 0x4B584557;  // "KXEW"
   std::atomic<std::uint32_t> magic;
   std::uint32_t manual_reset;
-  alignas(64) std::atomic<std::uint32_t> word;  // 1 set, 0 reset
+  alignas(64) std::atomic<std::uint32_t> word;  // detail::kEventSet or kEventReset
   std::atomic<std::uint32_t> sleepers;          // waiters that may sleep on the system event
   std::atomic<std::int32_t> waiter_processor;   // where the last wait spun, -1 unknown
 };
 
 constexpr const char* kKind = "event";
 
-bool take(SharedEventWord* shared) {
-  if (shared->manual_reset != 0) return shared->word.load(std::memory_order_acquire) == 1;
-  std::uint32_t expected = 1;
-  return shared->word.compare_exchange_strong(expected, 0, std::memory_order_acquire);
-}
+bool take(SharedEventWord* shared) { return detail::event_take(&shared->word, shared->manual_reset != 0); }
 
 }  // namespace
 
 struct NamedEventState {
   win32::WordObject object;
   SharedEventWord* shared = nullptr;
-  HANDLE wake = nullptr;  // object.wake
 
   ~NamedEventState() { win32::close_word_object(object); }
 };
@@ -59,12 +55,11 @@ NamedEvent::NamedEvent(NamedEventState* state, std::string path, bool owner, std
 std::unique_ptr<NamedEvent> NamedEvent::create(std::string_view name, bool manual_reset, bool initially_set) {
   auto state = std::make_unique<NamedEventState>();
   if (!win32::create_word_object(kKind, name, sizeof(SharedEventWord), state->object)) return nullptr;
-  state->wake = state->object.wake;
   // A section that a client of a crashed creator kept alive is set up anew.
   auto* shared = static_cast<SharedEventWord*>(state->object.block.view);
   shared->magic.store(0, std::memory_order_relaxed);
   shared->manual_reset = manual_reset ? 1 : 0;
-  shared->word.store(initially_set ? 1 : 0, std::memory_order_relaxed);
+  shared->word.store(initially_set ? detail::kEventSet : detail::kEventReset, std::memory_order_relaxed);
   shared->sleepers.store(0, std::memory_order_relaxed);
   shared->waiter_processor.store(-1, std::memory_order_relaxed);
   shared->magic.store(SharedEventWord::kMagic, std::memory_order_release);
@@ -75,7 +70,6 @@ std::unique_ptr<NamedEvent> NamedEvent::create(std::string_view name, bool manua
 std::unique_ptr<NamedEvent> NamedEvent::open(std::string_view name) {
   auto state = std::make_unique<NamedEventState>();
   if (!win32::open_word_object(kKind, name, sizeof(SharedEventWord), SharedEventWord::kMagic, state->object)) return nullptr;
-  state->wake = state->object.wake;
   state->shared = static_cast<SharedEventWord*>(state->object.block.view);
   return std::unique_ptr<NamedEvent>(new NamedEvent(state.release(), shared_object_path(kKind, name), false, 0));
 }
@@ -84,15 +78,12 @@ NamedEvent::~NamedEvent() { delete state_; }
 
 void NamedEvent::set() {
   SharedEventWord* shared = state_->shared;
-  if (shared->word.load(std::memory_order_relaxed) == 1) return;
-  shared->word.store(1, std::memory_order_seq_cst);
-  if (shared->sleepers.load(std::memory_order_seq_cst) != 0) SetEvent(state_->wake);
+  if (shared->word.load(std::memory_order_relaxed) == detail::kEventSet) return;
+  shared->word.store(detail::kEventSet, std::memory_order_seq_cst);
+  if (shared->sleepers.load(std::memory_order_seq_cst) != 0) SetEvent(state_->object.wake);
 }
 
-void NamedEvent::reset() {
-  std::uint32_t expected = 1;
-  state_->shared->word.compare_exchange_strong(expected, 0, std::memory_order_relaxed);
-}
+void NamedEvent::reset() { detail::event_reset(&state_->shared->word); }
 
 namespace {
 
@@ -123,9 +114,10 @@ WaitResult wait_event(NamedEventState* state, int timeout_ms, const std::atomic<
   SharedEventWord* shared = state->shared;
   if (take(shared)) return WaitResult::signaled;
   if (timeout_ms == 0) return WaitResult::timeout;
-  detail::note_processor(&shared->waiter_processor);
   auto peer_processor = [&] { return peer == nullptr ? -1 : peer->load(std::memory_order_relaxed); };
-  if (detail::spin_until([&] { return take(shared); }, peer_processor)) return WaitResult::signaled;
+  if (detail::spin_until([&] { return take(shared); }, peer_processor, &shared->waiter_processor)) {
+    return WaitResult::signaled;
+  }
   if (yield_to_setter([&] { return take(shared); }, peer_processor())) return WaitResult::signaled;
   const bool forever = timeout_ms < 0;
   const std::uint64_t deadline = detail::deadline_after(timeout_ms);
@@ -140,7 +132,7 @@ WaitResult wait_event(NamedEventState* state, int timeout_ms, const std::atomic<
       shared->sleepers.fetch_sub(1, std::memory_order_seq_cst);
       return WaitResult::timeout;
     }
-    const DWORD woke = WaitForSingleObject(state->wake, left < 0 ? INFINITE : static_cast<DWORD>(left));
+    const DWORD woke = WaitForSingleObject(state->object.wake, left < 0 ? INFINITE : static_cast<DWORD>(left));
     const std::uint32_t others = shared->sleepers.fetch_sub(1, std::memory_order_seq_cst) - 1;
     if (woke == WAIT_FAILED) {
       win32::keep_system_error();
@@ -148,7 +140,7 @@ WaitResult wait_event(NamedEventState* state, int timeout_ms, const std::atomic<
     }
     if (take(shared)) {
       // Every sleeper must see a manual-reset event set: pass it on.
-      if (shared->manual_reset != 0 && others != 0) SetEvent(state->wake);
+      if (shared->manual_reset != 0 && others != 0) SetEvent(state->object.wake);
       return WaitResult::signaled;
     }
   }

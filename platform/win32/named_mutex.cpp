@@ -89,7 +89,6 @@ bool holder_alive(std::uint64_t owner) {
 struct NamedMutexState {
   win32::WordObject object;
   SharedMutexWord* shared = nullptr;
-  HANDLE wake = nullptr;  // object.wake
 
   ~NamedMutexState() { win32::close_word_object(object); }
 };
@@ -100,7 +99,6 @@ NamedMutex::NamedMutex(NamedMutexState* state, std::string path, bool owner, std
 std::unique_ptr<NamedMutex> NamedMutex::create(std::string_view name, bool initially_owned) {
   auto state = std::make_unique<NamedMutexState>();
   if (!win32::create_word_object(kKind, name, sizeof(SharedMutexWord), state->object)) return nullptr;
-  state->wake = state->object.wake;
   auto* shared = static_cast<SharedMutexWord*>(state->object.block.view);
   shared->magic.store(0, std::memory_order_relaxed);
   shared->owner.store(0, std::memory_order_relaxed);
@@ -116,7 +114,6 @@ std::unique_ptr<NamedMutex> NamedMutex::create(std::string_view name, bool initi
 std::unique_ptr<NamedMutex> NamedMutex::open(std::string_view name) {
   auto state = std::make_unique<NamedMutexState>();
   if (!win32::open_word_object(kKind, name, sizeof(SharedMutexWord), SharedMutexWord::kMagic, state->object)) return nullptr;
-  state->wake = state->object.wake;
   state->shared = static_cast<SharedMutexWord*>(state->object.block.view);
   return std::unique_ptr<NamedMutex>(new NamedMutex(state.release(), shared_object_path(kKind, name), false, 0));
 }
@@ -167,14 +164,18 @@ WaitResult NamedMutex::wait(int timeout_ms) {
     }
     const int left = detail::remaining_ms(deadline, forever);
     const int slice = left < 0 || left > kHolderCheckSliceMs ? kHolderCheckSliceMs : left;
-    const DWORD woke = left == 0 ? WAIT_TIMEOUT : WaitForSingleObject(state_->wake, static_cast<DWORD>(slice));
+    const DWORD woke = left == 0 ? WAIT_TIMEOUT : WaitForSingleObject(state_->object.wake, static_cast<DWORD>(slice));
     shared->sleepers.fetch_sub(1, std::memory_order_seq_cst);
     if (woke == WAIT_FAILED) {
       win32::keep_system_error();
       return WaitResult::failed;
     }
     if (try_take()) return WaitResult::signaled;
-    if (take_abandoned()) return WaitResult::abandoned;
+    // A holder that ended never wakes us, so only a slice that ran out asks
+    // whether the holder still lives (three calls, and under Wine three
+    // round trips to its server); a wake-up came from a release, and the
+    // word's new holder is running.
+    if (woke == WAIT_TIMEOUT && take_abandoned()) return WaitResult::abandoned;
     if (left == 0) return WaitResult::timeout;
   }
 }
@@ -188,7 +189,7 @@ bool NamedMutex::release() {
   }
   if (--shared->depth > 0) return true;
   shared->owner.store(0, std::memory_order_seq_cst);
-  if (shared->sleepers.load(std::memory_order_seq_cst) != 0) SetEvent(state_->wake);
+  if (shared->sleepers.load(std::memory_order_seq_cst) != 0) SetEvent(state_->object.wake);
   return true;
 }
 

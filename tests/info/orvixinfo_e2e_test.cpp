@@ -21,13 +21,6 @@ using namespace orvixinfo_run;
 using kxtest::SimOptions;
 using kxtest::SimProcess;
 
-SimOptions device_front(std::vector<std::string> boards) {
-  SimOptions options;
-  options.device_front = true;
-  options.boards = std::move(boards);
-  return options;
-}
-
 // Environment of a run that finds no simulator and no device endpoint.
 struct NoBoards {
   kxtest::TempDir empty_devices;
@@ -117,7 +110,7 @@ TEST(OrvixinfoBoards, NoBoardAtAll) {
 }
 
 TEST(OrvixinfoBoards, OtherTypesAreListedWithoutVerdictAndCountAsNone) {
-  SimProcess sim(device_front({"devtype=22,serial=7", "devtype=40"}));
+  SimProcess sim(kxtest::front_options(true, {"devtype=22,serial=7", "devtype=40"}));
   ASSERT_TRUE(sim.ready());
   const Json document = run_json({}, kNoOrvixBoard);
   const Json& boards = document["boards"];
@@ -147,7 +140,7 @@ TEST(OrvixinfoBoards, OtherTypesAreListedWithoutVerdictAndCountAsNone) {
 TEST(OrvixinfoVerdicts, OldImageSetAndEveryRefusalThroughTheDeviceFront) {
   kxtest::TempDir scratch;
   const std::string log = scratch.path() + "/board0.log";
-  SimProcess sim(device_front({"log=" + log, "driver=2.9.0.0", "options=1", "epld=0x10056",
+  SimProcess sim(kxtest::front_options(true, {"log=" + log, "driver=2.9.0.0", "options=1", "epld=0x10056",
                                "cpld=1.0.0.0", "devtype=22,serial=7", "options=2,serial=4711",
                                "driver=2.8.9.1,epld=0x10056"}));
   ASSERT_TRUE(sim.ready());
@@ -255,7 +248,7 @@ TEST(OrvixinfoVerdicts, OldImageSetThroughTheSharedMemorySimulator) {
 TEST(OrvixinfoErrors, ABoardThatFailsMidInventoryIsAnErrorAndTheOthersAreStillListed) {
   // Board 1 answers every version request as a device that is gone; board 2
   // alone would make the status 2, board 0 would make it 1: the error wins.
-  SimProcess sim(device_front({"", "fail=63:83", "devtype=22"}));
+  SimProcess sim(kxtest::front_options(true, {"", "fail=63:83", "devtype=22"}));
   ASSERT_TRUE(sim.ready());
   const Json document = run_json({}, kError);
   const Json& boards = document["boards"];
@@ -281,7 +274,7 @@ TEST(OrvixinfoErrors, ABoardThatFailsMidInventoryIsAnErrorAndTheOthersAreStillLi
 TEST(OrvixinfoErrors, ABoardInUseByAnotherProgramIsAnErrorNotAMissingBoard) {
   // Board 1 is open in this process (as while orvixup upgrades it). The
   // library reaches board 2 only through board 1, so the walk ends there.
-  SimProcess sim(device_front({"serial=1001", "serial=2002", "serial=3003"}));
+  SimProcess sim(kxtest::front_options(true, {"serial=1001", "serial=2002", "serial=3003"}));
   ASSERT_TRUE(sim.ready());
   kx_handle* held = kx_open("PCI,card:1");
   ASSERT_NE(held, nullptr);
@@ -307,7 +300,7 @@ TEST(OrvixinfoErrors, ASimulatorKilledMidInventoryEndsTheRunWithAnError) {
   // open in the debug output says when it is there.
   kxtest::TempDir scratch;
   const std::string debug = scratch.path() + "/debug.txt";
-  SimProcess sim(device_front({"", "trace=2,sleep=1000,log=" + scratch.path() + "/board1.log"}));
+  SimProcess sim(kxtest::front_options(true, {"", "trace=2,sleep=1000,log=" + scratch.path() + "/board1.log"}));
   ASSERT_TRUE(sim.ready());
   RunResult result;
   std::thread runner([&] { result = run({"--json"}, {"KX_DEBUG_OUTPUT=" + debug}); });

@@ -37,13 +37,6 @@ std::string persistent_board(const std::string& flash, const std::string& log, c
   return keys;
 }
 
-SimOptions front_options(bool device_front, std::vector<std::string> boards) {
-  SimOptions options;
-  options.device_front = device_front;
-  options.boards = std::move(boards);
-  return options;
-}
-
 BackgroundUpdater::BackgroundUpdater(const std::string& input, int timeout_ms) {
   const auto start = std::chrono::steady_clock::now();
   thread_ = std::thread([this, input, timeout_ms, start] {

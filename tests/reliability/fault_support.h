@@ -27,10 +27,6 @@ namespace kxtest {
 // Board keys of a board that keeps its flash in `flash` and its log in `log`.
 std::string persistent_board(const std::string& flash, const std::string& log, const std::string& more = "");
 
-// Simulator options for the shared-memory simulator (false) or the device
-// front (true) with the given boards.
-SimOptions front_options(bool device_front, std::vector<std::string> boards);
-
 // Name of a front in messages.
 inline const char* front_name(bool device_front) { return device_front ? "device front" : "simulator"; }
 

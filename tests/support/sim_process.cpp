@@ -53,6 +53,13 @@ std::string program_path(const char* variable) {
   return value;
 }
 
+SimOptions front_options(bool device_front, std::vector<std::string> boards) {
+  SimOptions options;
+  options.device_front = device_front;
+  options.boards = std::move(boards);
+  return options;
+}
+
 SimProcess::SimProcess(const SimOptions& options)
     : namespace_(options.name_space.empty() ? unique_namespace() : options.name_space) {
   setenv("KX_SIM_NAMESPACE", namespace_.c_str(), 1);
@@ -114,16 +121,46 @@ int SimProcess::stop() {
   return status;
 }
 
+namespace {
+
+// Standard error's two ends: a pipe, or a pseudo-terminal (the parent reads
+// the master; the child opens the terminal by name).
+struct ErrorChannel {
+  int read_end = -1;
+  int write_end = -1;
+  std::string terminal_name;
+};
+
+ErrorChannel error_channel(bool on_terminal) {
+  ErrorChannel channel;
+  if (!on_terminal) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    channel.read_end = ends[0];
+    channel.write_end = ends[1];
+    return channel;
+  }
+  channel.read_end = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (channel.read_end < 0 || grantpt(channel.read_end) != 0 || unlockpt(channel.read_end) != 0)
+    throw std::runtime_error("no pseudo-terminal");
+  channel.terminal_name = ptsname(channel.read_end);
+  return channel;
+}
+
+}  // namespace
+
 RunResult run_program(const std::vector<std::string>& argv_in, const std::string& input,
-                      const std::vector<std::string>& env, int timeout_ms) {
+                      const std::vector<std::string>& env, int timeout_ms, bool stderr_on_terminal) {
   RunResult result;
-  int in_pipe[2], out_pipe[2], err_pipe[2];
-  if (pipe2(in_pipe, O_CLOEXEC) || pipe2(out_pipe, O_CLOEXEC) || pipe2(err_pipe, O_CLOEXEC))
-    throw std::runtime_error("pipe failed");
+  int in_pipe[2], out_pipe[2];
+  if (pipe2(in_pipe, O_CLOEXEC) || pipe2(out_pipe, O_CLOEXEC)) throw std::runtime_error("pipe failed");
+  const ErrorChannel error = error_channel(stderr_on_terminal);
+  int err_pipe[2] = {error.read_end, error.write_end};
   std::vector<std::string> args = argv_in;
   pid_t pid = fork();
   if (pid == 0) {
     die_with_parent();
+    if (err_pipe[1] < 0) err_pipe[1] = open(error.terminal_name.c_str(), O_RDWR | O_NOCTTY);
     dup2(in_pipe[0], STDIN_FILENO);
     dup2(out_pipe[1], STDOUT_FILENO);
     dup2(err_pipe[1], STDERR_FILENO);
@@ -134,7 +171,7 @@ RunResult run_program(const std::vector<std::string>& argv_in, const std::string
   }
   close(in_pipe[0]);
   close(out_pipe[1]);
-  close(err_pipe[1]);
+  if (err_pipe[1] >= 0) close(err_pipe[1]);
 
   signal(SIGPIPE, SIG_IGN);
   size_t written = 0;

@@ -24,6 +24,10 @@ struct SimOptions {
   std::string name_space;              // KX_SIM_NAMESPACE; empty: a new unique one
 };
 
+// Options for the shared-memory simulator (false) or the device front (true)
+// with the given boards.
+SimOptions front_options(bool device_front, std::vector<std::string> boards);
+
 class SimProcess {
  public:
   explicit SimProcess(const SimOptions& options);
@@ -58,8 +62,11 @@ struct RunResult {
 
 // Runs `argv` (argv[0] is the program path) with `input` on standard input
 // and the current environment plus `env` ("NAME=VALUE"), kills it after
-// `timeout_ms`.
+// `timeout_ms`. With `stderr_on_terminal`, standard error is a
+// pseudo-terminal (what reached it is in `err`), for output that a program
+// draws only on a terminal.
 RunResult run_program(const std::vector<std::string>& argv, const std::string& input,
-                      const std::vector<std::string>& env = {}, int timeout_ms = 60000);
+                      const std::vector<std::string>& env = {}, int timeout_ms = 60000,
+                      bool stderr_on_terminal = false);
 
 }  // namespace kxtest

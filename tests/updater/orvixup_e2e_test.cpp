@@ -45,7 +45,7 @@ TEST(OrvixupCommandLine, NoBoardPrintsTheClosingBlockAndWaits) {
 // ---- which boards are handed to the upgrade ----
 
 TEST(OrvixupBoardLoop, OtherTypesAreSkippedAndOneBoardCanBeNamed) {
-  SimProcess sim(device_front({"devtype=22,serial=7", "devtype=21,serial=4711", "devtype=40"}));
+  SimProcess sim(kxtest::front_options(true, {"devtype=22,serial=7", "devtype=21,serial=4711", "devtype=40"}));
   ASSERT_TRUE(sim.ready());
   struct Case {
     std::vector<std::string> args;
@@ -70,7 +70,7 @@ TEST(OrvixupBoardLoop, OtherTypesAreSkippedAndOneBoardCanBeNamed) {
 // ---- refusals before anything is written ----
 
 TEST(OrvixupChecks, RefusalsAndAcceptedBoards) {
-  SimProcess sim(device_front({"driver=2.9.0.0", "driver=2.8.9.1", "options=1", "epld=0x10056",
+  SimProcess sim(kxtest::front_options(true, {"driver=2.9.0.0", "driver=2.8.9.1", "options=1", "epld=0x10056",
                                "cpld=1.0.0.0", "driver=3.0.0.0", "options=2",
                                "driver=2.9.1.5"}));
   ASSERT_TRUE(sim.ready());
@@ -107,7 +107,7 @@ TEST(OrvixupChecks, RefusalsAndAcceptedBoards) {
 }
 
 TEST(OrvixupChecks, AnythingButALowerCaseYAborts) {
-  SimProcess sim(device_front({""}));
+  SimProcess sim(kxtest::front_options(true, {""}));
   ASSERT_TRUE(sim.ready());
   for (const char* answer : {"Y\n", "n\n", "\n", " y\n", ""}) {
     SCOPED_TRACE(answer);
@@ -121,7 +121,7 @@ TEST(OrvixupDriver, ASleepingDriverIsWaitedForThenReported) {
   // Board 0 sleeps through a few requests (the library retries); board 1
   // through more than the library's 150 attempts, so its device type query
   // fails and the run ends at once.
-  SimProcess sim(device_front({"sleep=5", "sleep=1000,devtype=22"}));
+  SimProcess sim(kxtest::front_options(true, {"sleep=5", "sleep=1000,devtype=22"}));
   ASSERT_TRUE(sim.ready());
   expect_log(run({"PCI,card:0"}, "n\n"), kBanner + up_to_question(0) + kAborted, 0);
   expect_log(run({}, "n\n"), kBanner + up_to_question(0) + kAborted + "\nERROR: ", kNoBoardStatus,
@@ -131,7 +131,7 @@ TEST(OrvixupDriver, ASleepingDriverIsWaitedForThenReported) {
 // ---- regions that fail ----
 
 TEST(OrvixupFlash, EveryFailingProgrammingRequestIsReportedAndTheNextRegionFollows) {
-  SimProcess sim(device_front({"failprogram=163"}));
+  SimProcess sim(kxtest::front_options(true, {"failprogram=163"}));
   ASSERT_TRUE(sim.ready());
   std::string regions;
   for (const RegionLine& r : kRegions)
@@ -147,7 +147,7 @@ TEST(OrvixupFlash, EveryFailingProgrammingRequestIsReportedAndTheNextRegionFollo
 // ---- the progress line on a terminal ----
 
 TEST(OrvixupProgress, DrawnOnATerminalOnlyAndErasedBeforeTheLogGoesOn) {
-  SimProcess sim(device_front({"failprogram=163"}));
+  SimProcess sim(kxtest::front_options(true, {"failprogram=163"}));
   ASSERT_TRUE(sim.ready());
   const std::string input = "y\n\n\n\n\n\n";
   const RunResult piped = run({}, input);

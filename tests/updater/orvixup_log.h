@@ -37,11 +37,4 @@ inline void expect_log(const RunResult& r, const std::string& wanted_out, int wa
   EXPECT_EQ(r.exit_code, wanted_status);
 }
 
-inline SimOptions device_front(std::vector<std::string> boards) {
-  SimOptions options;
-  options.device_front = true;
-  options.boards = std::move(boards);
-  return options;
-}
-
 }  // namespace orvixup_log

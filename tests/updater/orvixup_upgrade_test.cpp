@@ -18,7 +18,7 @@ TEST(OrvixupBoardLoop, TwoOrvixBoardsAreEachConfirmedAndProgrammed) {
   // The first Orvix board takes the whole upgrade; every programming request
   // of the second one fails, which the exit status must tell although the
   // first board succeeded.
-  SimProcess sim(device_front({"serial=1001", "devtype=23,serial=5", "serial=2002,failprogram=163"}));
+  SimProcess sim(kxtest::front_options(true, {"serial=1001", "devtype=23,serial=5", "serial=2002,failprogram=163"}));
   ASSERT_TRUE(sim.ready());
   std::string failed_regions;
   for (const RegionLine& r : kRegions)
@@ -35,7 +35,7 @@ TEST(OrvixupBoardLoop, TwoOrvixBoardsAreEachConfirmedAndProgrammed) {
 TEST(OrvixupFlash, ACorruptWordFailsVerificationOfItsRegionOnly) {
   // Region 1 reads one word back inverted; region 2 has one inverted in the
   // last 64 bytes, which verification leaves out.
-  SimProcess sim(device_front({"corrupt=1:0x100,corrupt=2:0x3FFFFC"}));
+  SimProcess sim(kxtest::front_options(true, {"corrupt=1:0x100,corrupt=2:0x3FFFFC"}));
   ASSERT_TRUE(sim.ready());
   const std::uint32_t wanted = image_word(orvix::images::kFx100Image, 0x100);
   const std::string region1 = region1_verify_failure(0x100, wanted);

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "tests/windows/child_process.h"
-#include "tests/windows/scoped_env.h"
+#include "support/scoped_env.h"
 #include "updater/orvixup_texts.h"
 
 namespace {
@@ -42,7 +42,7 @@ class Simulator {
   Child& child() { return *child_; }
 
  private:
-  wintest::ScopedEnv space_;
+  kxtest::ScopedEnv space_;
   std::unique_ptr<Child> child_;
 };
 
@@ -109,7 +109,7 @@ TEST(OrvixupWine, ASimulatorKilledMidUpgradeEndsTheRunWithAnError) {
 }
 
 TEST(OrvixupWine, NoSimulatorAndNoDriverPrintsTheClosingBlock) {
-  wintest::ScopedEnv space("KX_SIM_NAMESPACE", wintest::unique_namespace());
+  kxtest::ScopedEnv space("KX_SIM_NAMESPACE", wintest::unique_namespace());
   const RunOutcome r = run_orvixup("", kQuickLimitMs);
   EXPECT_EQ(r.out, kBanner + kNoBoardBlock);
   EXPECT_EQ(r.err, "");

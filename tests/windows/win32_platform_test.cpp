@@ -20,7 +20,7 @@
 #include "platform/object_names.h"
 #include "platform/shared_section.h"
 #include "tests/windows/child_process.h"
-#include "tests/windows/scoped_env.h"
+#include "support/scoped_env.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ int child_hold_mutex() {
 
 class NamedObjects : public testing::Test {
  protected:
-  wintest::ScopedEnv space_{"KX_SIM_NAMESPACE", wintest::unique_namespace()};
+  kxtest::ScopedEnv space_{"KX_SIM_NAMESPACE", wintest::unique_namespace()};
 };
 
 TEST_F(NamedObjects, EventAndSectionReachAnotherProcess) {
@@ -196,7 +196,7 @@ TEST_F(NamedObjects, OnlyTheCurrentUserIsGrantedAccess) {
 // ---- the device calls where no board driver is installed ----
 
 TEST(DeviceWithoutDriver, OpeningTheDriversPathFailsAndKxOpenFindsNoBoard) {
-  wintest::ScopedEnv space("KX_SIM_NAMESPACE", wintest::unique_namespace());
+  kxtest::ScopedEnv space("KX_SIM_NAMESPACE", wintest::unique_namespace());
   EXPECT_EQ(platform::device_open("\\\\.\\QMXDriver0"), nullptr);
   EXPECT_EQ(platform::last_error(), platform::kErrorFileNotFound);
   kx_handle* kx = reinterpret_cast<kx_handle*>(1);
