@@ -23,6 +23,7 @@
 #include "platform/device.h"
 #include "platform/named_mutex.h"
 #include "support/process_state.h"
+#include "support/sim_answers.h"
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
 #include "sys/simulator_layout.h"
@@ -82,9 +83,17 @@ TEST(SimulatorKilled, DuringReadBackTheUpdaterReportsAndGoesOnWithinSeconds) {
     SimProcess sim(kxtest::front_options(device, {kxtest::persistent_board(dir.path() + "/flash.bin", log)}));
     ASSERT_TRUE(sim.ready());
     BackgroundUpdater updater(kYesThenEnters, kUpgradeRunMs);
-    // The board logs a region once it is written; the read-back follows.
+    // The board logs a region once it is written, before it answers; the
+    // read-back follows. The shared-memory simulator counts its answers, so
+    // the kill can wait for the read-back itself; the device front counts
+    // none, and its read-back of a million requests lasts far longer than
+    // the pause.
     ASSERT_TRUE(kxtest::wait_for_text(log, "programmed region 1", kProgressWaitMs));
-    usleep(20000);
+    if (device) {
+      usleep(200000);
+    } else {
+      ASSERT_TRUE(kxtest::wait_for_more_answers(1000, kProgressWaitMs));
+    }
     sim.signal(SIGKILL);
     const auto killed = Clock::now();
     const kxtest::RunResult& run = updater.join();

@@ -11,6 +11,7 @@
 
 #include "tests/windows/child_process.h"
 #include "support/scoped_env.h"
+#include "support/sim_answers.h"
 #include "updater/orvixup_texts.h"
 
 namespace {
@@ -93,8 +94,10 @@ TEST(OrvixupWine, ASimulatorKilledMidUpgradeEndsTheRunWithAnError) {
   auto up = Child::start(wintest::program_path("ORVIXUP_PATH"), {}, "y\n");
   ASSERT_TRUE(up);
   // Region 1 is written (the board logs it on its standard error, which is
-  // not buffered); its read-back is under way.
+  // not buffered, before it answers); a thousand answers later its read-back
+  // is under way.
   ASSERT_TRUE(sim.child().wait_for_output("programmed region 1", kUpgradeLimitMs, true)) << sim.child().err();
+  ASSERT_TRUE(kxtest::wait_for_more_answers(1000, kQuickLimitMs));
   sim.child().kill();
   const auto killed = std::chrono::steady_clock::now();
   ASSERT_TRUE(up->wait(kQuickLimitMs)) << "orvixup.exe hangs after the simulator died:\n" << up->out();

@@ -1,0 +1,31 @@
+// Watches the shared-memory simulator of this process's KX_SIM_NAMESPACE
+// answer messages, through the progress words of its map. A test that must
+// act while a long run of requests is under way (not before the request
+// that starts it has been answered) waits here rather than for a fixed time.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
+#include "platform/shared_section.h"
+#include "sys/simulator_layout.h"
+
+namespace kxtest {
+
+// Waits until the simulator has answered `count` more messages than it had
+// when called. False when its map cannot be opened or `limit_ms` ran out.
+inline bool wait_for_more_answers(std::uint32_t count, int limit_ms) {
+  const auto map = platform::SharedSection::open(kx::simulator::kMapName);
+  if (!map) return false;
+  const auto& answered = kx::simulator::progress_of(map->data())->answered;
+  const std::uint32_t start = answered.load();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+  while (answered.load() - start < count) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+}  // namespace kxtest
