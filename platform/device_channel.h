@@ -20,11 +20,15 @@
 namespace platform::detail {
 
 inline constexpr std::uint32_t kEndpointMagic = 0x4B584450;  // "KXDP"
-inline constexpr std::uint32_t kEndpointVersion = 1;
+inline constexpr std::uint32_t kEndpointVersion = 2;  // 2: cancels marked in the slot
 inline constexpr std::uint32_t kSlotCount = 64;
 
-// Slot state word: the state in the low byte, and kSlotWaiterBit while the
-// client sleeps on the word (whoever changes the state then wakes it).
+// Slot state word: the state in the low byte, kSlotWaiterBit while the
+// client sleeps on the word (whoever changes the state then wakes it), and
+// kSlotCancelBit once the client asked to cancel the request. The client sets
+// the cancel bit only on a submitted or pending request, and the final answer
+// clears it, so it never outlives its request; the slot's bit in the header's
+// `cancels` word only tells the server to look.
 inline constexpr std::uint32_t kSlotFree = 0;       // nobody's
 inline constexpr std::uint32_t kSlotClaimed = 1;    // a client fills it
 inline constexpr std::uint32_t kSlotSubmitted = 2;  // waits for the server
@@ -32,6 +36,7 @@ inline constexpr std::uint32_t kSlotPending = 3;    // answered "pending"
 inline constexpr std::uint32_t kSlotDone = 4;       // final answer in place
 inline constexpr std::uint32_t kSlotStateMask = 0xff;
 inline constexpr std::uint32_t kSlotWaiterBit = 0x100;
+inline constexpr std::uint32_t kSlotCancelBit = 0x200;
 
 struct alignas(64) ChannelSlot {
   std::atomic<std::uint32_t> state;
@@ -92,12 +97,16 @@ inline constexpr std::size_t kEndpointSize = sizeof(EndpointHeader);
 // server's store of server_sleeping before its last look: either the server
 // sees the request before it sleeps, or we see it sleeping and wake it.
 void submit_slot(EndpointHeader* header, std::uint32_t index);
-// Asks the server to cancel the requests of the slots in `bits`.
-void cancel_slots(EndpointHeader* header, std::uint64_t bits);
+// Asks the server to cancel the requests of the slots in `bits`: marks each
+// slot's request that is still submitted or pending, then tells the server.
+// Answers the bits of the requests that were marked.
+std::uint64_t cancel_slots(EndpointHeader* header, std::uint64_t bits);
 // Wakes the server if it sleeps (after a change the server must notice).
 void nudge_server(EndpointHeader* header);
 
-// Sets a slot's state and wakes the client sleeping on it, if any.
+// Sets a slot's state and wakes the client sleeping on it, if any. A cancel
+// asked for stays asked for while the request goes pending; the final answer
+// ends it.
 void publish_slot_state(ChannelSlot* slot, std::uint32_t state);
 
 }  // namespace platform::detail

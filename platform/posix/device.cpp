@@ -271,18 +271,9 @@ bool device_overlapped_result(Device* device, Overlapped* ov, std::uint32_t* byt
 
 bool device_cancel(Device* device) {
   if (!valid(device)) return fail(kErrorInvalidHandle);
-  // Only requests still in the server's hands are cancelled: a cancel bit
-  // left for a slot that is already done would outlive this open and abort
-  // the request that the next open puts into the same slot.
-  const std::uint64_t owned = device->owned.load(std::memory_order_relaxed);
-  std::uint64_t in_flight = 0;
-  for (std::uint64_t bits = owned; bits != 0; bits &= bits - 1) {
-    const auto index = static_cast<std::int32_t>(__builtin_ctzll(bits));
-    const std::uint32_t state =
-        device->header->slots[index].state.load(std::memory_order_acquire) & detail::kSlotStateMask;
-    if (state == detail::kSlotSubmitted || state == detail::kSlotPending) in_flight |= bit_of(index);
-  }
-  if (in_flight != 0) detail::cancel_slots(device->header, in_flight);
+  // Only requests still in the server's hands are marked; one answered
+  // meanwhile keeps its answer.
+  detail::cancel_slots(device->header, device->owned.load(std::memory_order_relaxed));
   return true;
 }
 

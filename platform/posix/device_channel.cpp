@@ -22,15 +22,35 @@ void submit_slot(EndpointHeader* header, std::uint32_t index) {
   nudge_server(header);
 }
 
-void cancel_slots(EndpointHeader* header, std::uint64_t bits) {
-  header->cancels.fetch_or(bits, std::memory_order_seq_cst);
-  nudge_server(header);
+std::uint64_t cancel_slots(EndpointHeader* header, std::uint64_t bits) {
+  std::uint64_t marked = 0;
+  for (; bits != 0; bits &= bits - 1) {
+    const unsigned index = static_cast<unsigned>(__builtin_ctzll(bits));
+    std::atomic<std::uint32_t>& word = header->slots[index].state;
+    std::uint32_t seen = word.load(std::memory_order_acquire);
+    for (;;) {
+      const std::uint32_t state = seen & kSlotStateMask;
+      if (state != kSlotSubmitted && state != kSlotPending) break;  // answered meanwhile: nothing to cancel
+      if (word.compare_exchange_weak(seen, seen | kSlotCancelBit, std::memory_order_acq_rel)) {
+        marked |= std::uint64_t{1} << index;
+        break;
+      }
+    }
+  }
+  if (marked != 0) {
+    header->cancels.fetch_or(marked, std::memory_order_seq_cst);
+    nudge_server(header);
+  }
+  return marked;
 }
 
 void publish_slot_state(ChannelSlot* slot, std::uint32_t state) {
-  if ((slot->state.exchange(state, std::memory_order_acq_rel) & kSlotWaiterBit) != 0) {
-    wake_word(&slot->state, kWakeAll, true);
-  }
+  std::uint32_t seen = slot->state.load(std::memory_order_relaxed);
+  std::uint32_t next = state;
+  do {
+    next = state == kSlotPending ? state | (seen & kSlotCancelBit) : state;
+  } while (!slot->state.compare_exchange_weak(seen, next, std::memory_order_acq_rel));
+  if ((seen & kSlotWaiterBit) != 0) wake_word(&slot->state, kWakeAll, true);
 }
 
 }  // namespace platform::detail

@@ -143,7 +143,12 @@ struct DeviceServer::State {
   }
 
   void handle_cancel(DeviceHandler& handler, std::uint32_t index) {
-    const std::uint32_t state = state_of(index);
+    const std::uint32_t word = header->slots[index].state.load(std::memory_order_acquire);
+    // A bit whose slot holds no marked request is stale: that request was
+    // answered before we got here, and the slot may already carry the next
+    // one, which nobody asked to cancel.
+    if ((word & detail::kSlotCancelBit) == 0) return;
+    const std::uint32_t state = word & detail::kSlotStateMask;
     if (state == detail::kSlotPending && views[index].pending) {
       handler.cancelled(views[index].request);
       finish(index, 0, kErrorOperationAborted);

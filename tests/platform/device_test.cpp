@@ -550,8 +550,9 @@ TEST_F(DeviceChannel, ServerChecksEveryMessage) {
     EXPECT_EQ(slot.error, row.wanted_error) << row.what;
     slot.state.store(platform::detail::kSlotFree);
   }
-  // Cancels of slots that hold no request, a high-water mark beyond the end.
-  platform::detail::cancel_slots(header, ~std::uint64_t{0});
+  // Cancel bits of slots that hold no request, a high-water mark beyond the
+  // end.
+  header->cancels.fetch_or(~std::uint64_t{0});
   header->high_water.store(1000);
   platform::detail::nudge_server(header);
   EXPECT_EQ(server.handler.handled, 0);
@@ -559,6 +560,44 @@ TEST_F(DeviceChannel, ServerChecksEveryMessage) {
   Record record = make_record(1);
   EXPECT_TRUE(platform::device_io_control(device, kEcho, record.data(), sizeof record, sizeof record, nullptr, nullptr));
   EXPECT_EQ(record[3], 2u);
+  platform::detail::unmap_shared(mapping);
+  platform::device_close(device);
+}
+
+// A cancel that came too late (its request was answered meanwhile) leaves a
+// bit behind that the server may find only once the slot carries the next
+// request. That request was never marked, so it must get its answer.
+TEST_F(DeviceChannel, AStaleCancelBitLeavesTheNextRequestOfItsSlotAlone) {
+  ServerThread server(endpoint());
+  Device* device = open_device();
+  ASSERT_NE(device, nullptr);
+  const platform::detail::SharedMapping mapping =
+      platform::detail::open_shared_file(endpoint(), platform::detail::kEndpointSize);
+  ASSERT_NE(mapping.data, nullptr);
+  auto* header = static_cast<platform::detail::EndpointHeader*>(mapping.data);
+  platform::detail::ChannelSlot& slot = header->slots[40];
+  slot.session = platform::detail::owner_session(header->owner.load());
+  slot.control_code = kEcho;
+  slot.in_size = sizeof(Record);
+  slot.out_size = sizeof(Record);
+  const Record record = make_record(5);
+  std::memcpy(slot.record, record.data(), sizeof record);
+  // The request is submitted above the high-water mark, so the server's scan
+  // of the submitted slots passes it by; its look at the cancel bits, later
+  // in the same round, finds it.
+  slot.state.store(platform::detail::kSlotSubmitted);
+  header->cancels.fetch_or(std::uint64_t{1} << 40);
+  platform::detail::nudge_server(header);
+  EXPECT_TRUE(eventually([&] { return header->cancels.load() == 0; }, 20000));
+  header->high_water.store(41);
+  platform::detail::nudge_server(header);
+  EXPECT_TRUE(eventually([&] { return (slot.state.load() & platform::detail::kSlotStateMask) ==
+                                      platform::detail::kSlotDone; }, 20000));
+  EXPECT_EQ(slot.error, 0u);
+  Record answer{};
+  std::memcpy(answer.data(), slot.record, sizeof answer);
+  EXPECT_EQ(answer[3], 6u);
+  slot.state.store(platform::detail::kSlotFree);
   platform::detail::unmap_shared(mapping);
   platform::device_close(device);
 }
