@@ -187,6 +187,10 @@ TEST_F(DeviceChannel, OpenIsExclusiveAcrossProcessesUntilClosed) {
   ASSERT_TRUE(server.running());
   Device* device = open_device();
   ASSERT_NE(device, nullptr);
+  // An open closed before the server looked would go unreported (nothing
+  // happened in it); this test counts the opens, so it lets the server see
+  // this one first.
+  ASSERT_TRUE(eventually([&] { return server.handler.opened_count == 1; }, 20000));
 
   platform::set_last_error(0);
   EXPECT_EQ(platform::device_open(kDevicePath), nullptr);
