@@ -87,14 +87,16 @@ TEST(CriticalSection, KeepsACounterConsistentUnderContention) {
 TEST(CriticalSection, ThreadsWaitingBesideOneThatKeepsTakingItAllGetTheirTurns) {
   CriticalSection section;
   std::atomic<bool> others_done{false};
-  long hog_turns = 0;
+  std::atomic<bool> hog_started{false};
   std::thread hog([&] {
     while (!others_done.load()) {
       platform::CriticalSectionGuard guard(section);
-      ++hog_turns;
+      hog_started = true;
       work_for(2);
     }
   });
+  // The others come once the hog is at it (a busy machine may start it late).
+  while (!hog_started.load()) std::this_thread::yield();
   constexpr int kOthers = 3;
   constexpr int kTurns = 200;
   std::atomic<int> turns{0};
@@ -112,7 +114,6 @@ TEST(CriticalSection, ThreadsWaitingBesideOneThatKeepsTakingItAllGetTheirTurns) 
   others_done = true;
   hog.join();
   EXPECT_EQ(turns.load(), kOthers * kTurns);
-  EXPECT_GT(hog_turns, 0);
 }
 
 // Whoever waits when the last busy thread leaves for good still gets in.
