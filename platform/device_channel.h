@@ -99,8 +99,7 @@ inline constexpr std::size_t kEndpointSize = sizeof(EndpointHeader);
 void submit_slot(EndpointHeader* header, std::uint32_t index);
 // Asks the server to cancel the requests of the slots in `bits`: marks each
 // slot's request that is still submitted or pending, then tells the server.
-// Answers the bits of the requests that were marked.
-std::uint64_t cancel_slots(EndpointHeader* header, std::uint64_t bits);
+void cancel_slots(EndpointHeader* header, std::uint64_t bits);
 // Wakes the server if it sleeps (after a change the server must notice).
 void nudge_server(EndpointHeader* header);
 

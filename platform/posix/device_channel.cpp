@@ -22,7 +22,7 @@ void submit_slot(EndpointHeader* header, std::uint32_t index) {
   nudge_server(header);
 }
 
-std::uint64_t cancel_slots(EndpointHeader* header, std::uint64_t bits) {
+void cancel_slots(EndpointHeader* header, std::uint64_t bits) {
   std::uint64_t marked = 0;
   for (; bits != 0; bits &= bits - 1) {
     const unsigned index = static_cast<unsigned>(__builtin_ctzll(bits));
@@ -41,12 +41,11 @@ std::uint64_t cancel_slots(EndpointHeader* header, std::uint64_t bits) {
     header->cancels.fetch_or(marked, std::memory_order_seq_cst);
     nudge_server(header);
   }
-  return marked;
 }
 
 void publish_slot_state(ChannelSlot* slot, std::uint32_t state) {
   std::uint32_t seen = slot->state.load(std::memory_order_relaxed);
-  std::uint32_t next = state;
+  std::uint32_t next;
   do {
     next = state == kSlotPending ? state | (seen & kSlotCancelBit) : state;
   } while (!slot->state.compare_exchange_weak(seen, next, std::memory_order_acq_rel));

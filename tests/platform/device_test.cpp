@@ -520,16 +520,34 @@ TEST_F(DeviceChannel, ClientThatDiesFreesTheEndpointForTheNextOpen) {
   platform::device_close(device);
 }
 
+// The endpoint file mapped as a client that bypasses the library sees it.
+struct EndpointView {
+  explicit EndpointView(const std::string& path)
+      : mapping(platform::detail::open_shared_file(path, platform::detail::kEndpointSize)),
+        header(static_cast<platform::detail::EndpointHeader*>(mapping.data)) {}
+  ~EndpointView() {
+    if (mapping.data != nullptr) platform::detail::unmap_shared(mapping);
+  }
+  EndpointView(const EndpointView&) = delete;
+  EndpointView& operator=(const EndpointView&) = delete;
+
+  platform::detail::SharedMapping mapping;
+  platform::detail::EndpointHeader* header;
+};
+
+bool slot_done(const platform::detail::ChannelSlot& slot) {
+  return (slot.state.load() & platform::detail::kSlotStateMask) == platform::detail::kSlotDone;
+}
+
 // A client that writes nonsense into the endpoint directly gets errors back;
 // the server neither crashes nor passes the nonsense to its handler.
 TEST_F(DeviceChannel, ServerChecksEveryMessage) {
   ServerThread server(endpoint());
   Device* device = open_device();
   ASSERT_NE(device, nullptr);
-  const platform::detail::SharedMapping mapping =
-      platform::detail::open_shared_file(endpoint(), platform::detail::kEndpointSize);
-  ASSERT_NE(mapping.data, nullptr);
-  auto* header = static_cast<platform::detail::EndpointHeader*>(mapping.data);
+  const EndpointView view(endpoint());
+  ASSERT_NE(view.header, nullptr);
+  platform::detail::EndpointHeader* header = view.header;
   const std::uint32_t session = platform::detail::owner_session(header->owner.load());
 
   struct Row {
@@ -550,7 +568,7 @@ TEST_F(DeviceChannel, ServerChecksEveryMessage) {
     slot.in_size = row.in_size;
     slot.out_size = row.out_size;
     platform::detail::submit_slot(header, 40);
-    EXPECT_TRUE(eventually([&] { return slot.state.load() == platform::detail::kSlotDone; }, 20000)) << row.what;
+    EXPECT_TRUE(eventually([&] { return slot_done(slot); }, 20000)) << row.what;
     EXPECT_EQ(slot.error, row.wanted_error) << row.what;
     slot.state.store(platform::detail::kSlotFree);
   }
@@ -564,7 +582,6 @@ TEST_F(DeviceChannel, ServerChecksEveryMessage) {
   Record record = make_record(1);
   EXPECT_TRUE(platform::device_io_control(device, kEcho, record.data(), sizeof record, sizeof record, nullptr, nullptr));
   EXPECT_EQ(record[3], 2u);
-  platform::detail::unmap_shared(mapping);
   platform::device_close(device);
 }
 
@@ -575,10 +592,9 @@ TEST_F(DeviceChannel, AStaleCancelBitLeavesTheNextRequestOfItsSlotAlone) {
   ServerThread server(endpoint());
   Device* device = open_device();
   ASSERT_NE(device, nullptr);
-  const platform::detail::SharedMapping mapping =
-      platform::detail::open_shared_file(endpoint(), platform::detail::kEndpointSize);
-  ASSERT_NE(mapping.data, nullptr);
-  auto* header = static_cast<platform::detail::EndpointHeader*>(mapping.data);
+  const EndpointView view(endpoint());
+  ASSERT_NE(view.header, nullptr);
+  platform::detail::EndpointHeader* header = view.header;
   platform::detail::ChannelSlot& slot = header->slots[40];
   slot.session = platform::detail::owner_session(header->owner.load());
   slot.control_code = kEcho;
@@ -595,14 +611,12 @@ TEST_F(DeviceChannel, AStaleCancelBitLeavesTheNextRequestOfItsSlotAlone) {
   EXPECT_TRUE(eventually([&] { return header->cancels.load() == 0; }, 20000));
   header->high_water.store(41);
   platform::detail::nudge_server(header);
-  EXPECT_TRUE(eventually([&] { return (slot.state.load() & platform::detail::kSlotStateMask) ==
-                                      platform::detail::kSlotDone; }, 20000));
+  EXPECT_TRUE(eventually([&] { return slot_done(slot); }, 20000));
   EXPECT_EQ(slot.error, 0u);
   Record answer{};
   std::memcpy(answer.data(), slot.record, sizeof answer);
   EXPECT_EQ(answer[3], 6u);
   slot.state.store(platform::detail::kSlotFree);
-  platform::detail::unmap_shared(mapping);
   platform::device_close(device);
 }
 
