@@ -1,6 +1,14 @@
 // The shared-memory simulator front: owns the simulator's names for its
 // namespace, publishes the two sections and six named objects, and answers
-// each trigger by handling the message in the host-to-device area.
+// the messages of two kinds of clients at once:
+//   - every client that speaks the interface (ours with the extension off,
+//     or one built on another maker's library): a thread that waits on the
+//     host-to-device trigger, answers the message in the host-to-device area
+//     and sets the ready event;
+//   - clients of ours, through the fast channel that the simulator announces
+//     in the part of the main section that the interface leaves unused
+//     (fast_channel_server.cpp), served on the main thread.
+// One board answers both: its messages are handled one at a time.
 //
 // Only one simulator serves a namespace: it holds the platform's instance
 // claim on its names for as long as it runs (the claim goes with the
@@ -12,10 +20,12 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
 #include "board/board.h"
+#include "orvixsim/fast_channel_server.h"
 #include "orvixsim/simulator_messages.h"
 #include "platform/instance_lock.h"
 #include "platform/last_error.h"
@@ -24,7 +34,7 @@
 #include "platform/object_names.h"
 #include "platform/process.h"
 #include "platform/shared_section.h"
-#include "sys/simulator_layout.h"
+#include "sys/simulator_extension.h"
 
 namespace orvixsim {
 namespace {
@@ -32,7 +42,7 @@ namespace {
 namespace sim = kx::simulator;
 
 // How long one wait for a trigger lasts before the loop looks at the stop
-// flag and for clients that died.
+// flag.
 constexpr int kIdleSliceMs = 100;
 
 // The simulator's named objects.
@@ -47,11 +57,10 @@ struct Objects {
   std::unique_ptr<platform::NamedMutex> host_to_device_mutex;
 
   // Creates every object (replacing leftovers); false with the name that
-  // failed. The triggers and ready events are manual-reset: the simulator
-  // resets its trigger when it takes a message, the client its ready event
-  // before it sends one. The host-to-device ready event starts set, as it
-  // stays after every answer: no message waits for one (a client finds it
-  // reset only when the last message was never answered).
+  // failed. The triggers are auto-reset: the wait that takes a message
+  // clears its trigger. The ready events are manual-reset: the client resets
+  // its ready event before it sends a message; the host-to-device one starts
+  // set, as it stays after every answer.
   bool create(std::string& failed) {
     using platform::NamedEvent;
     using platform::NamedMutex;
@@ -64,37 +73,55 @@ struct Objects {
                 (status_map = SharedSection::create(sim::kStatusMapName, sim::kStatusMapSize)) != nullptr) &&
            made(sim::kMapName, (map = SharedSection::create(sim::kMapName, sim::kMapSize)) != nullptr) &&
            made(sim::kDeviceToHostTriggerName,
-                (device_to_host_trigger = NamedEvent::create(sim::kDeviceToHostTriggerName, true, false)) != nullptr) &&
+                (device_to_host_trigger = NamedEvent::create(sim::kDeviceToHostTriggerName, false, false)) != nullptr) &&
            made(sim::kDeviceToHostReadyName,
                 (device_to_host_ready = NamedEvent::create(sim::kDeviceToHostReadyName, true, false)) != nullptr) &&
            made(sim::kDeviceToHostMutexName,
                 (device_to_host_mutex = NamedMutex::create(sim::kDeviceToHostMutexName, false)) != nullptr) &&
            made(sim::kHostToDeviceTriggerName,
-                (host_to_device_trigger = NamedEvent::create(sim::kHostToDeviceTriggerName, true, false)) != nullptr) &&
+                (host_to_device_trigger = NamedEvent::create(sim::kHostToDeviceTriggerName, false, false)) != nullptr) &&
            made(sim::kHostToDeviceReadyName,
                 (host_to_device_ready = NamedEvent::create(sim::kHostToDeviceReadyName, true, true)) != nullptr) &&
            made(sim::kHostToDeviceMutexName,
                 (host_to_device_mutex = NamedMutex::create(sim::kHostToDeviceMutexName, false)) != nullptr);
   }
 
-  sim::Presence* presence() const {
-    return reinterpret_cast<sim::Presence*>(static_cast<unsigned char*>(map->data()) + sim::kPresenceOffset);
+  // Makes the extension visible to clients: every field first, magic last.
+  void announce() const {
+    sim::Announcement* a = sim::announcement_of(map->data());
+    a->version = sim::kExtensionVersion;
+    a->pid = platform::process_id();
+    a->stamp = platform::process_start_stamp(a->pid);
+    a->channel_offset = static_cast<std::uint32_t>(sim::kChannelOffset);
+    a->channel_size = static_cast<std::uint32_t>(sim::kChannelSize);
+    a->magic.store(sim::kAnnouncementMagic, std::memory_order_release);
   }
 
-  // Makes the simulator visible to clients: id and stamp first, magic last.
-  void publish() const {
-    sim::Presence* p = presence();
-    p->pid = platform::process_id();
-    p->stamp = platform::process_start_stamp(p->pid);
-    std::atomic_thread_fence(std::memory_order_release);
-    p->magic = sim::kPresenceMagic;
-  }
-
-  void withdraw() const {
-    presence()->magic = 0;
-    std::atomic_thread_fence(std::memory_order_release);
-  }
+  void withdraw() const { sim::announcement_of(map->data())->magic.store(0, std::memory_order_release); }
 };
+
+// Answers the interface's messages until `stop`: waits on the trigger,
+// answers in the host-to-device area, sets the ready event.
+void serve_interface(Objects& objects, SharedBoard& shared, const std::atomic<bool>& stop) {
+  unsigned char* area = static_cast<unsigned char*>(objects.map->data()) + sim::kHostToDeviceOffset;
+  sim::Progress* progress = sim::progress_of(objects.map->data());
+  while (!stop.load()) {
+    const platform::WaitResult result =
+        objects.host_to_device_trigger->wait(kIdleSliceMs, *objects.host_to_device_ready);
+    if (result == platform::WaitResult::failed) {
+      std::fprintf(stderr, "orvixsim: waiting for a message failed (error %u)\n", platform::last_error());
+      return;
+    }
+    if (result != platform::WaitResult::signaled) continue;
+    progress->taken.fetch_add(1, std::memory_order_seq_cst);
+    {
+      std::lock_guard<std::mutex> hold(shared.mutex);
+      shared.messages.answer(area);
+    }
+    objects.host_to_device_ready->set();
+    progress->answered.fetch_add(1, std::memory_order_seq_cst);
+  }
+}
 
 }  // namespace
 
@@ -113,43 +140,28 @@ int run_simulator_front(board::Board& board, const std::atomic<bool>& stop) {
                  platform::namespaced("").c_str(), error.c_str(), platform::last_error());
     return 1;
   }
-  auto messages = std::make_unique<SimulatorMessages>(board);
-  unsigned char* area = static_cast<unsigned char*>(objects.map->data()) + sim::kHostToDeviceOffset;
+  auto shared = std::make_unique<SharedBoard>(board);
+  FastChannelServer channel(objects.map->data(), *shared);
+  if (!channel.create(error)) {
+    std::fprintf(stderr, "orvixsim: cannot create the fast channel: %s (error %u)\n", error.c_str(),
+                 platform::last_error());
+    return 1;
+  }
 
-  objects.publish();
+  std::atomic<bool> interface_stopped{false};
+  std::thread interface_thread([&] {
+    serve_interface(objects, *shared, stop);
+    interface_stopped.store(true);
+  });
+  objects.announce();
   std::printf("orvixsim: ready: shared-memory simulator, pid %u, namespace '%s'\n", platform::process_id(),
               platform::namespaced("").c_str());
   std::fflush(stdout);
 
-  sim::Progress* progress = sim::progress_of(objects.map->data());
-  int idle_slices = 0;
-  while (!stop.load()) {
-    // The client sets the trigger and waits on the ready event.
-    const platform::WaitResult result =
-        objects.host_to_device_trigger->wait(kIdleSliceMs, *objects.host_to_device_ready);
-    if (result == platform::WaitResult::failed) {
-      std::fprintf(stderr, "orvixsim: waiting for a message failed\n");
-      break;
-    }
-    if (result != platform::WaitResult::signaled) {
-      // About once a second, end the connections of clients that died.
-      if (++idle_slices >= 10) {
-        idle_slices = 0;
-        messages->forget_dead_clients();
-      }
-      continue;
-    }
-    // Counted taken before the trigger is reset and answered after the ready
-    // event is set (see sim::Progress).
-    progress->taken.fetch_add(1, std::memory_order_seq_cst);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    objects.host_to_device_trigger->reset();
-    messages->answer(area);
-    objects.host_to_device_ready->set();
-    progress->answered.fetch_add(1, std::memory_order_seq_cst);
-  }
+  channel.serve(stop, interface_stopped);
 
   objects.withdraw();
+  interface_thread.join();
   return 0;
 }
 

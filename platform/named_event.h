@@ -1,8 +1,9 @@
-// An event shared between processes by name: a futex word in a 0600 shared
-// file named with namespaced(name) (see shared_object_path). Manual-reset
+// An event shared between processes by name (namespaced(name)). Manual-reset
 // events stay set until reset; auto-reset events let exactly one wait through
-// per set. set()/reset() make no system call while nobody sleeps on the
-// event; a wait spins briefly, then sleeps.
+// per set. On Windows it is the system's own named event, which processes
+// that do not use this layer open too. On Linux it is a futex word in a 0600
+// shared file (see shared_object_path): set()/reset() make no system call
+// while nobody sleeps on the event, and a wait spins briefly, then sleeps.
 #pragma once
 
 #include <cstdint>

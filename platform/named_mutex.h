@@ -1,9 +1,11 @@
-// A mutex shared between processes by name: a robust, process-shared,
-// recursive mutex in a 0600 shared file named with namespaced(name) (see
-// shared_object_path). Like a system mutex it belongs to a thread, the owner
-// may wait on it again (each wait needs its release), and a holder that died
-// leaves it "abandoned" rather than locked for ever. The uncontended wait and
-// release make no system call; a contended wait spins briefly, then sleeps.
+// A mutex shared between processes by name (namespaced(name)). It belongs to
+// a thread, the owner may wait on it again (each wait needs its release), and
+// a holder that died leaves it "abandoned" rather than locked for ever. On
+// Windows it is the system's own named mutex, which processes that do not
+// use this layer open too. On Linux it is a robust, process-shared, recursive
+// pthread mutex in a 0600 shared file (see shared_object_path): the
+// uncontended wait and release make no system call, and a contended wait
+// spins briefly, then sleeps.
 #pragma once
 
 #include <cstdint>

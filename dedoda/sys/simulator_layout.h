@@ -9,13 +9,11 @@
 //           reply, release the mutex;
 //   simulator: wait for the trigger, reset it, answer the message in place,
 //           set the ready event.
-// The first 0x4000 bytes of the main section carry no messages; the
-// simulator publishes its presence there (process id and start stamp), so a
-// client can tell a running simulator from objects that a crashed one left
-// behind, and notices a simulator that dies while it waits.
+// This is the interface that every simulator and client speaks, ours or not.
+// The first and the last 0x4000 bytes of the main section carry no messages:
+// our own simulator announces its extension there (sys/simulator_extension.h).
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -34,7 +32,6 @@ inline constexpr const char* kDeviceToHostMutexName = "QMXSIMULATOR_DEVICE2HOST_
 
 // Main section geometry.
 inline constexpr std::size_t kMapSize = 0x10000;
-inline constexpr std::size_t kPresenceOffset = 0;
 inline constexpr std::size_t kHostToDeviceOffset = 0x4000;
 inline constexpr std::size_t kDeviceToHostOffset = 0x8000;
 inline constexpr std::size_t kAreaSize = 0x4000;
@@ -49,10 +46,11 @@ inline constexpr std::size_t kThreadIdOffset = 8;
 inline constexpr std::size_t kTicketOffset = 12;  // in the reply to 'O': the new ticket
 inline constexpr std::size_t kUnitOffset = 16;
 inline constexpr std::size_t kReservedOffset = 20;
-// The simulator's outcome of an 'O', 'C', 'R' or 'W' message: 0 or a
-// KX_ERROR_* code. The client sets it to KX_ERROR_TRANSFER before sending, so
-// a message nobody answered never reads as done. ('I' answers in the record's
-// own status word.)
+// Our simulator's outcome of an 'O', 'C', 'R' or 'W' message: 0 or a
+// KX_ERROR_* code, in a word that the interface leaves unused. A client reads
+// it only from a simulator that announces the extension; it sets it to
+// KX_ERROR_TRANSFER before sending, so a message nobody answered never reads
+// as done. ('I' answers in the record's own status word.)
 inline constexpr std::size_t kResultOffset = 24;
 inline constexpr std::size_t kAddressHighOffset = 40;  // 'R'/'W': host buffer address
 inline constexpr std::size_t kAddressLowOffset = 44;
@@ -72,33 +70,6 @@ inline constexpr std::uint32_t kCommandClose = 'C';
 inline constexpr std::uint32_t kCommandIoControl = 'I';
 inline constexpr std::uint32_t kCommandRead = 'R';
 inline constexpr std::uint32_t kCommandWrite = 'W';
-
-// Presence block at kPresenceOffset. The simulator writes pid and stamp
-// first and the magic word last; it clears the magic word when it stops.
-struct Presence {
-  std::uint32_t magic;   // kPresenceMagic while a simulator serves
-  std::uint32_t pid;     // the simulator's process id
-  std::uint64_t stamp;   // platform::process_start_stamp(pid)
-};
-inline constexpr std::uint32_t kPresenceMagic = 0x4F535631;  // "1VSO"
-
-// Progress words at kProgressOffset, after the presence block: the number of
-// messages the simulator took (counted before it resets the trigger) and of
-// those it answered (counted after it set the ready event). Equal counts with
-// the trigger reset mean that no message is in the simulator's hands, so a
-// client that finds the ready event reset (its last sender died or gave up)
-// knows whether a late answer may still come.
-struct Progress {
-  std::atomic<std::uint32_t> taken;
-  std::atomic<std::uint32_t> answered;
-};
-inline constexpr std::size_t kProgressOffset = 64;
-static_assert(kProgressOffset >= sizeof(Presence) && kProgressOffset + sizeof(Progress) <= kHostToDeviceOffset);
-static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
-
-inline Progress* progress_of(void* map_view) {
-  return reinterpret_cast<Progress*>(static_cast<unsigned char*>(map_view) + kProgressOffset);
-}
 
 // Reads / writes a 32-bit word of an area.
 // The event handshake orders these accesses between the two processes.

@@ -13,4 +13,9 @@ inline constexpr int kSimulatorReadyLimitMs = 30000;
 // process; takes effect with the next message.
 void simulator_set_wait_limits(int mutex_limit_ms, int ready_limit_ms);
 
+// Whether connections opened from now on use the extension that our own
+// simulator announces (default true). Tests and benchmarks switch it off to
+// speak the interface alone, as a client of another maker does.
+void simulator_set_extension_enabled(bool enabled);
+
 }  // namespace kx::sys

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <cstdint>
 
 #include "platform/last_error.h"
@@ -116,49 +115,6 @@ SharedBlock open_block(const std::string& name) {
 void close_block(const SharedBlock& block) {
   if (block.view != nullptr) UnmapViewOfFile(block.view);
   if (block.handle != nullptr) CloseHandle(block.handle);
-}
-
-namespace {
-
-std::string state_block_name(std::string_view kind, std::string_view name) {
-  return shared_object_path(std::string(kind) + "-state", name);
-}
-
-}  // namespace
-
-bool create_word_object(std::string_view kind, std::string_view name, std::size_t size, WordObject& into) {
-  bool existed = false;
-  into.block = create_block(state_block_name(kind, name), size, &existed);
-  if (into.block.view == nullptr) return false;
-  into.wake = CreateEventA(static_cast<SECURITY_ATTRIBUTES*>(owner_only_attributes()), FALSE, FALSE,
-                           shared_object_path(kind, name).c_str());
-  if (into.wake == nullptr) {
-    keep_system_error();
-    return false;
-  }
-  return true;
-}
-
-bool open_word_object(std::string_view kind, std::string_view name, std::size_t size, std::uint32_t magic,
-                      WordObject& into) {
-  into.block = open_block(state_block_name(kind, name));
-  if (into.block.view == nullptr) return false;
-  if (into.block.size < size ||
-      static_cast<std::atomic<std::uint32_t>*>(into.block.view)->load(std::memory_order_acquire) != magic) {
-    set_last_error(kErrorInvalidHandle);
-    return false;
-  }
-  into.wake = OpenEventA(EVENT_MODIFY_STATE | SYNCHRONIZE, FALSE, shared_object_path(kind, name).c_str());
-  if (into.wake == nullptr) {
-    keep_system_error();
-    return false;
-  }
-  return true;
-}
-
-void close_word_object(const WordObject& object) {
-  if (object.wake != nullptr) CloseHandle(object.wake);
-  close_block(object.block);
 }
 
 }  // namespace platform::win32

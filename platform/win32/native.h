@@ -42,23 +42,4 @@ SharedBlock open_block(const std::string& name);
 // Unmaps and closes; empty blocks too.
 void close_block(const SharedBlock& block);
 
-// The two halves of a named event or mutex of this layer: a shared block
-// that holds its state (its first 32-bit word a magic word, which the
-// creator stores last) and an auto-reset system event, named after the
-// object, that its sleepers wait on.
-struct WordObject {
-  SharedBlock block;
-  void* wake = nullptr;
-};
-// Creates both halves of the object `name` of `kind` ("event", "mutex"),
-// the block of `size` bytes. False with last_error() on failure.
-bool create_word_object(std::string_view kind, std::string_view name, std::size_t size, WordObject& into);
-// Opens both halves of an existing object; false with last_error() on
-// failure (2 when missing, 6 when the block is too small or not set up
-// with `magic`).
-bool open_word_object(std::string_view kind, std::string_view name, std::size_t size, std::uint32_t magic,
-                      WordObject& into);
-// Closes both halves; empty ones too.
-void close_word_object(const WordObject& object);
-
 }  // namespace platform::win32

@@ -24,6 +24,7 @@
 #include "platform/named_mutex.h"
 #include "platform/object_names.h"
 #include "platform/process.h"
+#include "platform/shared_lock.h"
 #include "platform/shared_section.h"
 #include "support/scoped_env.h"
 #include "support/process_state.h"
@@ -31,7 +32,8 @@
 #include "support/temp_dir.h"
 #include "sys/device.h"
 #include "sys/handle.h"
-#include "sys/simulator_layout.h"
+#include "sys/simulator_connection.h"
+#include "sys/simulator_extension.h"
 #include "sys/simulator_limits.h"
 #include "sys/simulator_transport.h"
 #include "wire/kx_wire.h"
@@ -124,10 +126,48 @@ class SimulatorTransportTest : public ::testing::Test {
 
   void TearDown() override {
     kx::sys::simulator_set_wait_limits(kx::sys::kSimulatorMutexLimitMs, kx::sys::kSimulatorReadyLimitMs);
+    kx::sys::simulator_set_extension_enabled(true);
   }
 };
 
-TEST_F(SimulatorTransportTest, EmptySetupOpensTheSimulatorAndQueriesReachTheBoard) {
+// The same tests through the interface alone (as a client of another maker
+// speaks it: the system's events and mutex) and through our extension's fast
+// channel.
+enum class Path { interface_only, extension };
+
+class SimulatorPaths : public SimulatorTransportTest, public ::testing::WithParamInterface<Path> {
+ protected:
+  void SetUp() override { kx::sys::simulator_set_extension_enabled(GetParam() == Path::extension); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Both, SimulatorPaths, ::testing::Values(Path::interface_only, Path::extension),
+                         [](const ::testing::TestParamInfo<Path>& param) {
+                           return param.param == Path::extension ? "Extension" : "InterfaceOnly";
+                         });
+
+// The lock that serialises the messages of the path under test: the
+// host-to-device mutex, or the fast channel's lock.
+class MessageLock {
+ public:
+  explicit MessageLock(Path path) {
+    if (path == Path::interface_only) {
+      mutex_ = platform::NamedMutex::open(sim::kHostToDeviceMutexName);
+    } else {
+      map_ = platform::SharedSection::open(sim::kMapName);
+      if (map_) lock_ = platform::SharedLock::open(sim::channel_of(map_->data()).lock(), sim::kChannelLockName);
+    }
+  }
+  bool opened() const { return mutex_ || lock_; }
+  platform::WaitResult wait(int ms) { return mutex_ ? mutex_->wait(ms) : lock_->wait(ms); }
+  void release() { mutex_ ? mutex_->release() : lock_->release(); }
+
+ private:
+  std::unique_ptr<platform::NamedMutex> mutex_;
+  std::unique_ptr<platform::SharedSection> map_;
+  std::unique_ptr<platform::SharedLock> lock_;
+};
+
+TEST_P(SimulatorPaths, EmptySetupOpensTheSimulatorAndQueriesReachTheBoard) {
   kxtest::SimProcess server(simulator({"serial=4242,driver=2.9.3.0,trace=1"}));
   ASSERT_TRUE(server.ready());
 
@@ -135,6 +175,7 @@ TEST_F(SimulatorTransportTest, EmptySetupOpensTheSimulatorAndQueriesReachTheBoar
   ASSERT_EQ(kx_openex(&kx, "", 1, 0, 0, 99999), KX_OK);
   ASSERT_NE(kx, nullptr);
   EXPECT_TRUE(kx::sys::is_simulator(kx->device));
+  EXPECT_EQ(connection_of(kx)->channel.base != nullptr, GetParam() == Path::extension);
   // The open request's reply came through the simulator.
   EXPECT_NE(kx->ticket, 0u);
   EXPECT_EQ(kx->traceflags, 1u);
@@ -159,7 +200,7 @@ TEST_F(SimulatorTransportTest, EmptySetupOpensTheSimulatorAndQueriesReachTheBoar
   EXPECT_EQ(debug_text(), "");
 }
 
-TEST_F(SimulatorTransportTest, FlashProgrammingAndReadBackGoThroughTheSimulator) {
+TEST_P(SimulatorPaths, FlashProgrammingAndReadBackGoThroughTheSimulator) {
   kxtest::SimProcess server(simulator());
   ASSERT_TRUE(server.ready());
   kx_handle* kx = kx_open(nullptr);
@@ -253,7 +294,8 @@ TEST_F(SimulatorTransportTest, NoLiveSimulatorGivesTheDeviceErrorAndNoReport) {
 TEST_F(SimulatorTransportTest, MissingSimulatorObjectIsReported) {
   const std::string name_space = kxtest::unique_namespace();
   ScopedEnv ns("KX_SIM_NAMESPACE", name_space.c_str());
-  // A live presence (this process) with every object but the last mutex.
+  // A simulator that announces nothing (as one of another maker), with every
+  // object but the last mutex.
   auto map = platform::SharedSection::create(sim::kMapName, sim::kMapSize);
   auto status = platform::SharedSection::create(sim::kStatusMapName, 4096);
   auto d2h_trigger = platform::NamedEvent::create(sim::kDeviceToHostTriggerName, true, false);
@@ -262,8 +304,6 @@ TEST_F(SimulatorTransportTest, MissingSimulatorObjectIsReported) {
   auto h2d_trigger = platform::NamedEvent::create(sim::kHostToDeviceTriggerName, true, false);
   auto h2d_ready = platform::NamedEvent::create(sim::kHostToDeviceReadyName, true, false);
   ASSERT_TRUE(map && status && d2h_trigger && d2h_ready && d2h_mutex && h2d_trigger && h2d_ready);
-  sim::Presence presence{sim::kPresenceMagic, platform::process_id(), 0};
-  std::memcpy(map->data(), &presence, sizeof presence);
 
   EXPECT_EQ(kx::sys::simulator_open(0, 0), nullptr);
   EXPECT_NE(debug_text().find("simulator_driver_open: Failed to open host2device mutex, gle=2"), std::string::npos)
@@ -405,19 +445,19 @@ TEST_F(SimulatorTransportTest, SimulatorKilledMidRequestEndsItWithATransferError
   remove_leftovers();
 }
 
-TEST_F(SimulatorTransportTest, MutexLeftByADeadHolderIsAbandonedAndTheNextMessageGoesOn) {
+TEST_P(SimulatorPaths, MutexLeftByADeadHolderIsAbandonedAndTheNextMessageGoesOn) {
   kxtest::SimProcess server(simulator());
   ASSERT_TRUE(server.ready());
   kx_handle* kx = kx_open("");
   ASSERT_NE(kx, nullptr);
   kx::sys::SimulatorConnection* connection = connection_of(kx);
 
-  // A process that takes the host-to-device mutex and ends holding it.
+  // A process that takes the messages' lock and ends holding it.
   auto die_holding_the_mutex = [] {
     const pid_t child = fork();
     if (child == 0) {
-      auto mutex = platform::NamedMutex::open(sim::kHostToDeviceMutexName);
-      _exit(mutex && mutex->wait(5000) == platform::WaitResult::signaled ? 0 : 1);
+      MessageLock lock(GetParam());
+      _exit(lock.opened() && lock.wait(5000) == platform::WaitResult::signaled ? 0 : 1);
     }
     return ended_with(child, 0, 10s);
   };
@@ -436,7 +476,7 @@ TEST_F(SimulatorTransportTest, MutexLeftByADeadHolderIsAbandonedAndTheNextMessag
   EXPECT_EQ(kx_close(kx), KX_OK);
 }
 
-TEST_F(SimulatorTransportTest, MessageNotSentOrNotAnsweredIsNeverReportedAsDone) {
+TEST_P(SimulatorPaths, MessageNotSentOrNotAnsweredIsNeverReportedAsDone) {
   kxtest::SimProcess server(simulator());
   ASSERT_TRUE(server.ready());
   kx_handle* kx = kx_open("");
@@ -454,11 +494,11 @@ TEST_F(SimulatorTransportTest, MessageNotSentOrNotAnsweredIsNeverReportedAsDone)
     std::thread holder;
     if (c.hold_mutex) {
       holder = std::thread([&] {
-        auto mutex = platform::NamedMutex::open(sim::kHostToDeviceMutexName);
-        if (mutex) mutex->wait(5000);
+        MessageLock lock(GetParam());
+        const bool held = lock.opened() && lock.wait(5000) == platform::WaitResult::signaled;
         taken.set_value();
         release.get_future().wait();
-        if (mutex) mutex->release();
+        if (held) lock.release();
       });
       taken.get_future().wait();
     } else {
@@ -492,6 +532,30 @@ TEST_F(SimulatorTransportTest, MessageNotSentOrNotAnsweredIsNeverReportedAsDone)
     EXPECT_EQ(query(kx, KX_QUERY_DEVTYPE, &value), KX_OK) << c.what << ": afterwards";
   }
   EXPECT_EQ(kx_close(kx), KX_OK);
+}
+
+TEST_F(SimulatorTransportTest, AnInterfaceClientAndAFastClientAtOnceEachGetTheirOwnReplies) {
+  kxtest::SimProcess server(simulator({"serial=777"}));
+  ASSERT_TRUE(server.ready());
+  constexpr int kQueries = 2000;
+  // Each client asks its own question, so a reply that reached the wrong
+  // client shows as a wrong value.
+  auto run_client = [](bool extension, int query_code, int want) {
+    kx::sys::simulator_set_extension_enabled(extension);
+    kx_handle* kx = kx_open("");
+    if (kx == nullptr) return 10;
+    const bool fast = static_cast<kx::sys::SimulatorConnection*>(kx->device)->channel.base != nullptr;
+    if (fast != extension) return 13;
+    int value = 0;
+    for (int i = 0; i < kQueries; ++i) {
+      if (kx_query(kx, query_code, 0, &value) != KX_OK || value != want) return 11;
+    }
+    return kx_close(kx) == KX_OK ? 0 : 12;
+  };
+  const pid_t other = fork();
+  if (other == 0) _exit(run_client(false, KX_QUERY_DEVTYPE, KX_DEVTYPE_ORVIX));
+  EXPECT_EQ(run_client(true, KX_QUERY_SERIALNUMBER, 777), 0);
+  EXPECT_TRUE(ended_with(other, 0, 60s));
 }
 
 TEST_F(SimulatorTransportTest, TwoClientsAtOnceAndInTurn) {

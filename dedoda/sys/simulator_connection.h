@@ -1,0 +1,132 @@
+// The library's simulator connection and the two ways a message travels on
+// it: the interface's own exchange through the system's named objects
+// (simulator_plain_exchange.cpp), which every simulator answers, and our
+// extension's fast channel (simulator_fast_exchange.cpp), used only where the
+// simulator announces it. Internal to sys/.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+#include "platform/last_error.h"
+#include "platform/named_event.h"
+#include "platform/named_mutex.h"
+#include "platform/shared_lock.h"
+#include "platform/shared_section.h"
+#include "platform/wait_result.h"
+#include "platform/word_wake.h"
+#include "sys/simulator_extension.h"
+
+namespace kx::sys {
+
+struct SimulatorConnection {
+  int in_use = 0;
+  std::uint32_t ticket = 0;
+  int variant = 0;
+  int index = 0;
+  std::atomic<std::int32_t> unit{0};
+  std::int32_t reserved = 0;
+
+  std::unique_ptr<platform::SharedSection> map;
+  std::unique_ptr<platform::SharedSection> status_map;
+  unsigned char* status_view = nullptr;
+  std::uint32_t status_size = 0;
+
+  std::unique_ptr<platform::NamedEvent> host_to_device_trigger;
+  std::unique_ptr<platform::NamedEvent> host_to_device_ready;
+  std::unique_ptr<platform::NamedMutex> host_to_device_mutex;
+  unsigned char* host_to_device_area = nullptr;
+  std::uint32_t host_to_device_size = 0;
+
+  std::unique_ptr<platform::NamedEvent> device_to_host_trigger;
+  std::unique_ptr<platform::NamedEvent> device_to_host_ready;
+  std::unique_ptr<platform::NamedMutex> device_to_host_mutex;
+  unsigned char* device_to_host_area = nullptr;
+  std::uint32_t device_to_host_size = 0;
+
+  // What the simulator announced (all zero when it announced nothing).
+  bool extended = false;
+  std::uint32_t simulator_pid = 0;
+  std::uint64_t simulator_stamp = 0;
+
+  // The fast channel, when the simulator offers it and it could be joined.
+  kx::simulator::ChannelView channel{nullptr};
+  std::unique_ptr<platform::SharedLock> channel_lock;
+  std::unique_ptr<platform::WordWake> server_wake;
+  std::unique_ptr<platform::WordWake> client_wake;
+};
+
+// Which mutex results let a message go on.
+enum class MutexRule {
+  signaled_or_abandoned,  // 'O', 'C' and the 'I' of the I/O control
+  signaled_only,          // 'R', 'W' and the 'I' of the post
+};
+
+// A read or write: where the host's bytes are and where they go on the device.
+struct TransferArgs {
+  std::uint64_t address = 0;
+  std::uint32_t count = 0;
+  std::uint32_t offset_high = 0;
+  std::uint32_t offset_low = 0;
+};
+
+// One message: its command, and for 'I' the request record (`size` bytes),
+// for 'R' / 'W' the transfer.
+struct Message {
+  std::uint32_t command = 0;
+  MutexRule rule = MutexRule::signaled_or_abandoned;
+  void* record = nullptr;
+  std::uint32_t size = 0;
+  const TransferArgs* transfer = nullptr;
+};
+
+// Time limits of a message's two waits, in milliseconds (sys/simulator_limits.h).
+int simulator_mutex_limit_ms();
+int simulator_ready_limit_ms();
+
+// How often a wait looks at the simulator's process.
+inline constexpr int kLivenessSliceMs = 100;
+
+// False once an announcing simulator's process has ended (always true for a
+// simulator that announced nothing: only the time limits end its waits).
+bool simulator_alive(const SimulatorConnection& c);
+
+// Waits in slices (`wait_slice(ms)` waits on the object), checking the
+// simulator between them. Returns the object's result, or `failed`
+// (last_error kErrorDeviceGone) when the simulator is gone, or `timeout`
+// (last_error kErrorTimeout) at the limit.
+template <typename WaitSlice>
+platform::WaitResult wait_for_simulator(const SimulatorConnection& c, WaitSlice wait_slice, int limit_ms) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(limit_ms);
+  for (;;) {
+    const platform::WaitResult result = wait_slice(kLivenessSliceMs);
+    if (result != platform::WaitResult::timeout) return result;
+    if (!simulator_alive(c)) {
+      platform::set_last_error(platform::kErrorDeviceGone);
+      return platform::WaitResult::failed;
+    }
+    if (Clock::now() >= deadline) {
+      platform::set_last_error(platform::kErrorTimeout);
+      return platform::WaitResult::timeout;
+    }
+  }
+}
+
+
+// Sends `message` through the interface's own objects. Answers 0 when the
+// simulator answered (for 'I' the record holds the reply; for the others the
+// announced result word, else 0), or KX_ERROR_TRANSFER when the message was
+// not sent or not answered.
+int plain_exchange(SimulatorConnection& c, const Message& message);
+
+// Joins the fast channel that the simulator announced; false (and nothing
+// joined) when it cannot.
+bool join_fast_channel(SimulatorConnection& c);
+// Sends `message` through the fast channel; the same answers as plain_exchange.
+// Only for records of at most kChannelMaxRecord bytes.
+int fast_exchange(SimulatorConnection& c, const Message& message);
+
+}  // namespace kx::sys

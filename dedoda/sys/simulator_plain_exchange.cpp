@@ -1,0 +1,86 @@
+// A message through the interface's own objects, as every simulator answers
+// it: take the host-to-device mutex, write the message into the
+// host-to-device area, reset the ready event, set the trigger, wait for the
+// ready event, read the reply, release the mutex.
+//
+// Under Wine each of these calls is a round trip to the Wine server, so our
+// own simulator offers the fast channel beside it; this path is what a
+// simulator of another maker gets, and what our own carries for a record too
+// large for the fast channel.
+#include <cstring>
+
+#include "dedoda.h"
+#include "platform/process.h"
+#include "sys/simulator_connection.h"
+#include "wire/kx_wire.h"
+
+namespace kx::sys {
+
+namespace sim = kx::simulator;
+
+int plain_exchange(SimulatorConnection& c, const Message& m) {
+  platform::NamedMutex& mutex = *c.host_to_device_mutex;
+  const platform::WaitResult taken =
+      wait_for_simulator(c, [&](int ms) { return mutex.wait(ms); }, simulator_mutex_limit_ms());
+  const bool owned = taken == platform::WaitResult::signaled || taken == platform::WaitResult::abandoned;
+  if (!owned) return KX_ERROR_TRANSFER;
+  if (taken == platform::WaitResult::abandoned && m.rule == MutexRule::signaled_only) {
+    // The ownership came with the wait; hand it back untouched.
+    mutex.release();
+    return KX_ERROR_TRANSFER;
+  }
+
+  unsigned char* area = c.host_to_device_area;
+  sim::store_word(area, sim::kCommandOffset, m.command);
+  sim::store_word(area, sim::kProcessIdOffset, platform::process_id());
+  sim::store_word(area, sim::kThreadIdOffset, platform::thread_id());
+  sim::store_word(area, sim::kTicketOffset, c.ticket);
+  sim::store_word(area, sim::kUnitOffset, static_cast<std::uint32_t>(c.unit.load(std::memory_order_relaxed)));
+  sim::store_word(area, sim::kReservedOffset, static_cast<std::uint32_t>(c.reserved));
+  if (m.record != nullptr) {
+    std::memcpy(area + sim::kRecordOffset, m.record, m.size);
+  } else {
+    sim::store_word(area, sim::kResultOffset, KX_ERROR_TRANSFER);
+  }
+  if (m.transfer != nullptr) {
+    sim::store_word(area, sim::kAddressHighOffset, kx::wire::address_high(m.transfer->address));
+    sim::store_word(area, sim::kAddressLowOffset, kx::wire::address_low(m.transfer->address));
+    sim::store_word(area, sim::kCountOffset, m.transfer->count);
+    sim::store_word(area, sim::kDeviceOffsetHighOffset, m.transfer->offset_high);
+    sim::store_word(area, sim::kDeviceOffsetLowOffset, m.transfer->offset_low);
+  }
+
+  c.host_to_device_ready->reset();
+  c.host_to_device_trigger->set();
+  const bool answered =
+      wait_for_simulator(
+          c,
+          // The simulator sets the ready event and waits on the trigger.
+          [&](int ms) { return c.host_to_device_ready->wait(ms, *c.host_to_device_trigger); },
+          simulator_ready_limit_ms()) == platform::WaitResult::signaled;
+
+  int answer = KX_ERROR_TRANSFER;
+  if (!answered) {
+    // A simulator that hangs and resumes later must not carry out this
+    // message after we gave up on it (a read would write into a buffer that
+    // may be gone by then): leave it a message that ours refuses.
+    sim::store_word(area, sim::kCommandOffset, 0);
+  } else if (m.record != nullptr) {
+    // The reply comes back with the length that was sent; the caller's size
+    // word stays as the caller wrote it.
+    std::memcpy(m.record, area + sim::kRecordOffset, m.size);
+    kx::wire::set_word_at(m.record, 0, m.size);
+    answer = 0;
+  } else {
+    // Only a simulator that announces the extension writes a result word.
+    answer = c.extended ? static_cast<int>(sim::load_word(area, sim::kResultOffset)) : 0;
+    if (m.command == sim::kCommandOpen && answer == 0) {
+      c.ticket = sim::load_word(area, sim::kTicketOffset);
+      c.unit.store(-1, std::memory_order_relaxed);
+    }
+  }
+  mutex.release();
+  return answer;
+}
+
+}  // namespace kx::sys
