@@ -45,7 +45,7 @@ static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
 // How often a sleeping waiter looks whether the holder still lives.
 constexpr int kHolderCheckSliceMs = 50;
 
-constexpr const char* kKind = "lock";
+constexpr const char* kKind = "lock-wake";
 
 std::uint64_t owner_word(std::uint32_t pid, std::uint32_t tid) { return static_cast<std::uint64_t>(pid) << 32 | tid; }
 

@@ -19,6 +19,7 @@
 #include "platform/named_mutex.h"
 #include "platform/object_names.h"
 #include "platform/shared_section.h"
+#include "platform/word_wake.h"
 #include "tests/windows/child_process.h"
 #include "support/scoped_env.h"
 
@@ -151,7 +152,8 @@ TEST_F(NamedObjects, OnlyTheCurrentUserIsGrantedAccess) {
   auto event = NamedEvent::create("event", true, false);
   auto mutex = NamedMutex::create("mutex", false);
   auto section = SharedSection::create("section", 4096);
-  ASSERT_TRUE(event && mutex && section);
+  auto wake = platform::WordWake::create("wake");
+  ASSERT_TRUE(event && mutex && section && wake);
 
   HANDLE token = nullptr;
   ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
@@ -168,10 +170,12 @@ TEST_F(NamedObjects, OnlyTheCurrentUserIsGrantedAccess) {
   const std::string event_name = platform::shared_object_path("event", "event");
   const std::string mutex_name = platform::shared_object_path("mutex", "mutex");
   const std::string section_name = platform::shared_object_path("section", "section");
+  const std::string wake_name = platform::shared_object_path("wake", "wake");
   const Object objects[] = {
       {"event", OpenEventA(READ_CONTROL, FALSE, event_name.c_str())},
-      {"mutex's wake event", OpenEventA(READ_CONTROL, FALSE, mutex_name.c_str())},
+      {"mutex", OpenMutexA(READ_CONTROL, FALSE, mutex_name.c_str())},
       {"section", OpenFileMappingA(READ_CONTROL, FALSE, section_name.c_str())},
+      {"word wake-up", OpenEventA(READ_CONTROL, FALSE, wake_name.c_str())},
   };
   for (const Object& object : objects) {
     SCOPED_TRACE(object.what);
