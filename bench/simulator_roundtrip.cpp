@@ -12,9 +12,12 @@
 //      the long rounds mostly measure the scheduler, the best short round
 //      what the path itself costs while both sides run.
 //
-//   simulator_roundtrip [queries-per-round] [rounds] [read-back-words]
+//   simulator_roundtrip [--interface] [queries-per-round] [rounds] [read-back-words]
 //
-// read-back-words defaults to the whole region (1,048,560).
+// read-back-words defaults to the whole region (1,048,560). --interface
+// leaves our extension aside and speaks the simulator interface alone (the
+// named events and mutex), as a client of another maker does: the cost of
+// one message there.
 //
 // orvixsim is taken from ORVIXSIM_PATH, else from the build tree.
 #include <sys/mman.h>
@@ -27,10 +30,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <vector>
 
 #include "dedoda.h"
+#include "sys/simulator_limits.h"
 #include "query_rounds.h"
 #include "shared_memory_floor.h"
 #include "support/sim_process.h"
@@ -67,12 +72,18 @@ double read_back_region(kx_handle* kx, long words, long first_word = 0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool interface_only = argc > 1 && std::strcmp(argv[1], "--interface") == 0;
+  if (interface_only) {
+    kx::sys::simulator_set_extension_enabled(false);
+    --argc;
+    ++argv;
+  }
   const long requests = argc > 1 ? std::atol(argv[1]) : 200000;
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
   constexpr long kRegionWords = kx::wire::kFlashVerifyLength / 4;
   const long words = argc > 3 ? std::atol(argv[3]) : kRegionWords;
   if (requests <= 0 || rounds <= 0 || words < 0 || words > kRegionWords) {
-    std::fprintf(stderr, "usage: simulator_roundtrip [queries-per-round] [rounds] [read-back-words]\n");
+    std::fprintf(stderr, "usage: simulator_roundtrip [--interface] [queries-per-round] [rounds] [read-back-words]\n");
     return 2;
   }
   setenv("ORVIXSIM_PATH", ORVIXSIM_BUILD_PATH, 0);
@@ -121,7 +132,8 @@ int main(int argc, char** argv) {
   const double read_back_budget = 3.0 * floor_median * static_cast<double>(words);
   std::printf("floor (shared memory):       %8.1f ns per round trip (%.1f before the read-back)\n", floor_median,
               floor_before);
-  std::printf("kx_query (simulator):        %8.1f ns per round trip\n", query_median);
+  std::printf("kx_query (simulator, %s): %8.1f ns per round trip\n",
+              interface_only ? "interface only" : "fast channel", query_median);
   std::printf("query ratio:                 %8.2f (target: at most 2.5)\n", query_median / floor_median);
   std::printf("best of 300 rounds of 1000:   floor %.1f ns, kx_query %.1f ns (ratio %.2f), flash word read %.1f ns "
               "(ratio %.2f)\n",

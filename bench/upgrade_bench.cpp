@@ -30,7 +30,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr double kRequestsPerBoard = 5242800.0;
-constexpr double kRatioTarget = 2.5;
+constexpr double kSimulatorRatioTarget = 1.5;
+constexpr double kDeviceRatioTarget = 2.5;
 constexpr double kMemoryTargetMiB = 64.0;
 
 pid_t spawn(const std::vector<std::string>& args, int in_fd, int out_fd) {
@@ -70,8 +71,8 @@ int main(int argc, char** argv) {
 
   // The median of many short rounds, the same figure the other benchmarks
   // compare against.
-  const double floor_ns = bench::median(bench::shared_memory_floor_rounds(20000, 50));
-  std::printf("shared-memory floor: %.0f ns per round trip\n", floor_ns);
+  const double ratio_target = device_front ? kDeviceRatioTarget : kSimulatorRatioTarget;
+  const double floor_before_ns = bench::median(bench::shared_memory_floor_rounds(20000, 50));
 
   char dir_template[] = "/tmp/upgrade_bench.XXXXXX";
   const char* dir = mkdtemp(dir_template);
@@ -111,6 +112,10 @@ int main(int argc, char** argv) {
   waitpid(sim, nullptr, 0);
   close(sim_out[0]);
   rmdir(dir);
+  const double floor_after_ns = bench::median(bench::shared_memory_floor_rounds(20000, 50));
+  const double floor_ns = (floor_before_ns + floor_after_ns) / 2;
+  std::printf("shared-memory floor: %.0f ns per round trip (%.0f before, %.0f after the upgrade)\n", floor_ns,
+              floor_before_ns, floor_after_ns);
 
   const int exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   const double per_request_ns = seconds * 1e9 / kRequestsPerBoard;
@@ -119,9 +124,9 @@ int main(int argc, char** argv) {
   std::printf("front: %s\n", device_front ? "device endpoints" : "shared-memory simulator");
   std::printf("whole upgrade: %.2f s, exit status %d\n", seconds, exit_code);
   std::printf("per request: %.0f ns = %.2f x floor (target <= %.1f)\n", per_request_ns, ratio,
-              kRatioTarget);
+              ratio_target);
   std::printf("orvixup peak memory: %.1f MiB (target < %.0f)\n", max_rss_mib, kMemoryTargetMiB);
-  const bool met = exit_code == 0 && ratio <= kRatioTarget && max_rss_mib < kMemoryTargetMiB;
+  const bool met = exit_code == 0 && ratio <= ratio_target && max_rss_mib < kMemoryTargetMiB;
   std::printf("%s\n", met ? "targets met" : "targets NOT met");
   return met ? 0 : 2;
 }
