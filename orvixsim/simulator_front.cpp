@@ -17,6 +17,7 @@
 
 #include "board/board.h"
 #include "orvixsim/simulator_messages.h"
+#include "orvixsim/work_wait.h"
 #include "platform/instance_lock.h"
 #include "platform/last_error.h"
 #include "platform/named_event.h"
@@ -145,6 +146,7 @@ int run_simulator_front(board::Board& board, const std::atomic<bool>& stop) {
     std::atomic_thread_fence(std::memory_order_seq_cst);
     objects.host_to_device_trigger->reset();
     messages->answer(area);
+    wait_for_board_work(board, area, stop);
     objects.host_to_device_ready->set();
     progress->answered.fetch_add(1, std::memory_order_seq_cst);
   }

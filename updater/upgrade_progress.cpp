@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "platform/terminal.h"
 #include "wire/kx_wire.h"
 
 namespace orvixup {
@@ -10,6 +11,10 @@ namespace {
 
 // Less of the read-back than this gives too rough a time per word.
 constexpr std::uint32_t kWordsBeforeEstimate = 16384;
+// How often the line is redrawn while a write is waited for.
+constexpr std::chrono::seconds kTick{1};
+// A write waited for this long shows how long it has taken so far.
+constexpr std::int64_t kShowWaitFromMs = 1000;
 
 }  // namespace
 
@@ -103,14 +108,41 @@ void UpgradeProgress::start_region(int region) {
   percent_ = 0;
 }
 
+UpgradeProgress::~UpgradeProgress() { stop_ticker(); }
+
 void UpgradeProgress::writing() {
-  estimate_.start_write(clock_());
+  write_start_ms_ = clock_();
+  writing_ = true;
+  estimate_.start_write(write_start_ms_);
   draw();
+  start_ticker();
 }
 
 void UpgradeProgress::written() {
+  stop_ticker();
+  writing_ = false;
   estimate_.end_write(clock_());
   line_.clear();
+}
+
+void UpgradeProgress::start_ticker() {
+  // On a redirected log nothing is drawn, so there is nothing to redraw.
+  if (!platform::standard_error_is_terminal() || ticker_.joinable()) return;
+  ticking_ = true;
+  ticker_ = std::thread([this] {
+    std::unique_lock<std::mutex> lock(ticker_mutex_);
+    while (!ticker_stop_.wait_for(lock, kTick, [this] { return !ticking_; })) draw();
+  });
+}
+
+void UpgradeProgress::stop_ticker() {
+  if (!ticker_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(ticker_mutex_);
+    ticking_ = false;
+  }
+  ticker_stop_.notify_all();
+  ticker_.join();
 }
 
 void UpgradeProgress::verifying(std::uint32_t offset, std::uint32_t length) {
@@ -138,7 +170,11 @@ std::string UpgradeProgress::text() const {
     std::snprintf(head, sizeof head, "Region %d of %d (flash region %d): writing", step_, regions_,
                   region_);
   std::string text = head;
-  const std::int64_t left = estimate_.left_ms(clock_());
+  const std::int64_t now = clock_();
+  // Whole seconds waited so far (duration_text rounds up, as an estimate should).
+  const std::int64_t waited_ms = now - write_start_ms_;
+  if (writing_ && waited_ms >= kShowWaitFromMs) text += ", " + duration_text(waited_ms / 1000 * 1000);
+  const std::int64_t left = estimate_.left_ms(now);
   if (left >= 0) text += ", about " + duration_text(left) + " left";
   return text;
 }

@@ -2,11 +2,16 @@
 // how many, whether it is being written or verified, the share of the
 // read-back done, and an estimate of the time left. Drawn through
 // ProgressLine, so only when standard error is a terminal, and erased before
-// the log goes on.
+// the log goes on. While a region is being written (one request that a real
+// board takes tens of seconds over) the line shows how long the write has
+// been waited for, redrawn every second by a thread of its own.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "updater/console.h"
 
@@ -57,9 +62,14 @@ std::string duration_text(std::int64_t ms);
 class UpgradeProgress {
  public:
   UpgradeProgress(int regions, bool verify, MillisecondClock clock = steady_milliseconds);
+  ~UpgradeProgress();
+  UpgradeProgress(const UpgradeProgress&) = delete;
+  UpgradeProgress& operator=(const UpgradeProgress&) = delete;
 
   // The next region: `region` is its flash region number.
   void start_region(int region);
+  // The region's write request is sent / has been answered. In between, on
+  // a terminal, the line is redrawn every second ("writing, 0:41").
   void writing();
   void written();
   // `offset` bytes of the region read back so far, of `length`.
@@ -73,6 +83,8 @@ class UpgradeProgress {
 
  private:
   void draw();
+  void start_ticker();
+  void stop_ticker();
 
   int regions_;
   MillisecondClock clock_;
@@ -82,6 +94,15 @@ class UpgradeProgress {
   int region_ = 0;
   bool verifying_ = false;
   unsigned percent_ = 0;
+  bool writing_ = false;
+  std::int64_t write_start_ms_ = 0;
+
+  // The redraw while a write is waited for; the mutex keeps the ticker's
+  // draws and the step changes apart.
+  std::thread ticker_;
+  std::mutex ticker_mutex_;
+  std::condition_variable ticker_stop_;
+  bool ticking_ = false;
 };
 
 }  // namespace orvixup

@@ -33,6 +33,7 @@
 #include "platform/named_mutex.h"
 #include "platform/process.h"
 #include "platform/shared_section.h"
+#include "sys/answer_limits.h"
 #include "sys/simulator_layout.h"
 #include "sys/simulator_limits.h"
 #include "trace/trace.h"
@@ -124,7 +125,7 @@ platform::WaitResult wait_for_simulator(const SimulatorConnection& c, WaitSlice 
       platform::set_last_error(platform::kErrorDeviceGone);
       return platform::WaitResult::failed;
     }
-    if (Clock::now() >= deadline) {
+    if (limit_ms != kNoAnswerLimit && Clock::now() >= deadline) {
       platform::set_last_error(platform::kErrorTimeout);
       return platform::WaitResult::timeout;
     }
@@ -212,6 +213,11 @@ int exchange(SimulatorConnection& c, std::uint32_t command, MutexRule rule, void
     sim::store_word(area, sim::kDeviceOffsetLowOffset, transfer->offset_low);
   }
 
+  // A request that the board takes long over by nature is waited for as
+  // long as the simulator lives (sys/answer_limits.h).
+  const int ready_limit_ms = record != nullptr
+                                 ? answer_limit_ms(record, g_ready_limit_ms.load(std::memory_order_relaxed))
+                                 : g_ready_limit_ms.load(std::memory_order_relaxed);
   c.host_to_device_ready->reset();
   c.host_to_device_trigger->set();
   const bool answered =
@@ -219,7 +225,7 @@ int exchange(SimulatorConnection& c, std::uint32_t command, MutexRule rule, void
           c,
           // The simulator sets the ready event and waits on the trigger.
           [&](int ms) { return c.host_to_device_ready->wait(ms, *c.host_to_device_trigger); },
-          g_ready_limit_ms.load(std::memory_order_relaxed)) == platform::WaitResult::signaled;
+          ready_limit_ms) == platform::WaitResult::signaled;
 
   int answer = KX_ERROR_TRANSFER;
   if (!answered) {
