@@ -29,9 +29,9 @@
 // Where the record travels through the endpoint's request slot (Linux), the
 // driver only ever writes the slot's copy: the wait for the cancellation
 // lasts at most kDeviceCancelLimitMs, and a slot whose request the server
-// still holds stays out of use until the server lets go of it (or the device
-// is closed). Either way, once the call returned, neither the caller's record
-// nor its Overlapped is written again.
+// still holds then stays out of use until the device is closed. Either way,
+// once the call returned, neither the caller's record nor its Overlapped is
+// written again.
 #pragma once
 
 #include <cstddef>
@@ -118,8 +118,10 @@ bool device_io_control(Device* device, std::uint32_t control_code, void* record,
 // Takes the result of the request started on `ov`. With `wait` it blocks
 // until the request completes, at most ov->answer_limit_ms; at the limit the
 // request is cancelled and, once the cancellation completed (as described
-// above), the call gives false with kErrorTimeout and `ov` is free again. Without `wait` it only
-// looks (false with kErrorIoIncomplete while in flight). On completion the
+// above), the call gives false with kErrorTimeout (or the request's own
+// result, when it completed meanwhile) and `ov` is free again. Without
+// `wait` it only looks (false with kErrorIoIncomplete while in flight). On
+// completion the
 // final reply is copied into the record, ov->internal becomes 0, ov->event is
 // set, and the call returns true with *bytes set; a cancelled request gives
 // false with kErrorOperationAborted (995), a failed one false with its error.

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <utility>
 
 #include "platform/terminal.h"
 #include "wire/kx_wire.h"
@@ -108,41 +109,42 @@ void UpgradeProgress::start_region(int region) {
   percent_ = 0;
 }
 
-UpgradeProgress::~UpgradeProgress() { stop_ticker(); }
+WaitTicker::WaitTicker(std::function<void()> redraw) : redraw_(std::move(redraw)) {
+  if (!platform::standard_error_is_terminal()) return;
+  thread_ = std::thread([this] {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stop_.wait_for(lock, kTick, [this] { return stopping_; })) redraw_();
+  });
+}
+
+WaitTicker::~WaitTicker() {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  stop_.notify_all();
+  thread_.join();
+}
+
+std::string waited_text(std::int64_t waited_ms) {
+  // Whole seconds waited so far (duration_text rounds up, as an estimate should).
+  return waited_ms < kShowWaitFromMs ? std::string() : duration_text(waited_ms / 1000 * 1000);
+}
 
 void UpgradeProgress::writing() {
   write_start_ms_ = clock_();
   writing_ = true;
   estimate_.start_write(write_start_ms_);
   draw();
-  start_ticker();
+  ticker_ = std::make_unique<WaitTicker>([this] { draw(); });
 }
 
 void UpgradeProgress::written() {
-  stop_ticker();
+  ticker_.reset();
   writing_ = false;
   estimate_.end_write(clock_());
   line_.clear();
-}
-
-void UpgradeProgress::start_ticker() {
-  // On a redirected log nothing is drawn, so there is nothing to redraw.
-  if (!platform::standard_error_is_terminal() || ticker_.joinable()) return;
-  ticking_ = true;
-  ticker_ = std::thread([this] {
-    std::unique_lock<std::mutex> lock(ticker_mutex_);
-    while (!ticker_stop_.wait_for(lock, kTick, [this] { return !ticking_; })) draw();
-  });
-}
-
-void UpgradeProgress::stop_ticker() {
-  if (!ticker_.joinable()) return;
-  {
-    std::lock_guard<std::mutex> lock(ticker_mutex_);
-    ticking_ = false;
-  }
-  ticker_stop_.notify_all();
-  ticker_.join();
 }
 
 void UpgradeProgress::verifying(std::uint32_t offset, std::uint32_t length) {
@@ -171,9 +173,8 @@ std::string UpgradeProgress::text() const {
                   region_);
   std::string text = head;
   const std::int64_t now = clock_();
-  // Whole seconds waited so far (duration_text rounds up, as an estimate should).
-  const std::int64_t waited_ms = now - write_start_ms_;
-  if (writing_ && waited_ms >= kShowWaitFromMs) text += ", " + duration_text(waited_ms / 1000 * 1000);
+  const std::string waited = writing_ ? waited_text(now - write_start_ms_) : std::string();
+  if (!waited.empty()) text += ", " + waited;
   const std::int64_t left = estimate_.left_ms(now);
   if (left >= 0) text += ", about " + duration_text(left) + " left";
   return text;

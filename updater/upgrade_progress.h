@@ -9,6 +9,8 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -59,12 +61,32 @@ class ProgressEstimate {
 // "1:05", or "1:02:03" from an hour on.
 std::string duration_text(std::int64_t ms);
 
+// Redraws a progress line every second, from a thread of its own, while one
+// slow request is waited for (the calling thread draws nothing meanwhile).
+// Only when standard error is a terminal: on a redirected log nothing would
+// be drawn. The redraw stops when the object goes away.
+class WaitTicker {
+ public:
+  explicit WaitTicker(std::function<void()> redraw);
+  ~WaitTicker();
+  WaitTicker(const WaitTicker&) = delete;
+  WaitTicker& operator=(const WaitTicker&) = delete;
+
+ private:
+  std::function<void()> redraw_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable stop_;
+  bool stopping_ = false;
+};
+
+// A wait of `waited_ms` as the progress line shows it: whole seconds
+// ("0:41"), or "" below one second.
+std::string waited_text(std::int64_t waited_ms);
+
 class UpgradeProgress {
  public:
   UpgradeProgress(int regions, bool verify, MillisecondClock clock = steady_milliseconds);
-  ~UpgradeProgress();
-  UpgradeProgress(const UpgradeProgress&) = delete;
-  UpgradeProgress& operator=(const UpgradeProgress&) = delete;
 
   // The next region: `region` is its flash region number.
   void start_region(int region);
@@ -83,8 +105,6 @@ class UpgradeProgress {
 
  private:
   void draw();
-  void start_ticker();
-  void stop_ticker();
 
   int regions_;
   MillisecondClock clock_;
@@ -96,13 +116,8 @@ class UpgradeProgress {
   unsigned percent_ = 0;
   bool writing_ = false;
   std::int64_t write_start_ms_ = 0;
-
-  // The redraw while a write is waited for; the mutex keeps the ticker's
-  // draws and the step changes apart.
-  std::thread ticker_;
-  std::mutex ticker_mutex_;
-  std::condition_variable ticker_stop_;
-  bool ticking_ = false;
+  // Redraws the line while a write is waited for.
+  std::unique_ptr<WaitTicker> ticker_;
 };
 
 }  // namespace orvixup

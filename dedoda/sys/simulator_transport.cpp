@@ -7,10 +7,10 @@
 //
 // Time limits: the mutex wait gives up after kSimulatorMutexLimitMs (65 s)
 // and the ready wait after kSimulatorReadyLimitMs (30 s; both in
-// sys/simulator_limits.h). The ready limit is long enough for the slowest
-// legitimate request (programming a whole 4 MiB flash region, which the
-// simulator makes durable before it answers); the mutex limit covers one such
-// request of another client ahead of us. Both waits look at the simulator's
+// sys/simulator_limits.h), except that the answer to a request that the
+// board takes long over by nature (flash programming, the flash information
+// refresh; sys/answer_limits.h) is waited for as long as the simulator lives.
+// Both waits look at the simulator's
 // process every kLivenessSliceMs, so a simulator that died is noticed within
 // about a second, not at the limit.
 //

@@ -61,13 +61,19 @@ TEST(OrvixupSlowBoard, RefreshOf35sGivesTheNormalReport) {
   SimProcess device(kxtest::front_options(true, {"refreshtime=35000"}));
   ASSERT_TRUE(simulator.ready());
   ASSERT_TRUE(device.ready());
-  auto through_simulator = start_orvixup(simulator, "n\n", false);
-  auto through_device = start_orvixup(device, "n\n", false);
-  for (auto* run : {&through_simulator, &through_device}) {
-    const RunResult r = run->get();
-    EXPECT_FALSE(r.timed_out);
-    expect_log(r, kBanner + up_to_question(0) + kAborted, 0);
+  auto on_terminal = start_orvixup(simulator, "n\n", true);
+  auto redirected = start_orvixup(device, "n\n", false);
+  const RunResult t = on_terminal.get();
+  const RunResult r = redirected.get();
+  for (const RunResult* run : {&t, &r}) {
+    EXPECT_FALSE(run->timed_out);
+    EXPECT_EQ(mask_times(run->out), kBanner + up_to_question(0) + kAborted);
+    EXPECT_EQ(run->exit_code, 0);
   }
+  EXPECT_TRUE(std::regex_search(t.err, std::regex("\rReading the flash information, 0:3\\d")));
+  ASSERT_GE(t.err.size(), 4u);
+  EXPECT_EQ(t.err.substr(t.err.size() - 4), "\r\033[K") << "the line is erased before the log goes on";
+  EXPECT_EQ(r.err, "");
 }
 
 }  // namespace
