@@ -104,7 +104,7 @@ bool apply_flag(bool& flag, std::string_view value) {
   return true;
 }
 
-constexpr std::array<KeyRule, 18> kKeys{{
+constexpr std::array<KeyRule, 20> kKeys{{
     {"devtype", "a number", [](BoardConfig& c, std::string_view v) { return to_int32(v, c.devtype); }},
     {"serial", "a number", [](BoardConfig& c, std::string_view v) { return to_int32(v, c.serial); }},
     {"driver", "a version a.b.c.d",
@@ -163,6 +163,10 @@ constexpr std::array<KeyRule, 18> kKeys{{
        return to_int32(v, c.blocks) && c.blocks >= 0 && c.blocks <= kMaxBlocks;
      }},
     {"overreport", "0 or 1", [](BoardConfig& c, std::string_view v) { return apply_flag(c.overreport, v); }},
+    {"programtime", "milliseconds from 0",
+     [](BoardConfig& c, std::string_view v) { return to_int32(v, c.programtime) && c.programtime >= 0; }},
+    {"refreshtime", "milliseconds from 0",
+     [](BoardConfig& c, std::string_view v) { return to_int32(v, c.refreshtime) && c.refreshtime >= 0; }},
 }};
 
 }  // namespace

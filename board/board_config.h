@@ -20,6 +20,9 @@
 //                       counts from 2000-01-01 at start)
 //   blocks=N            length of the block stream of request 38 (default 4096)
 //   overreport=1        block read claims 64 bytes more than it was asked for
+//   programtime=MS      each flash programming request takes MS milliseconds
+//   refreshtime=MS      each flash information refresh takes MS milliseconds
+//                       (answered that late, as by a real board)
 #pragma once
 
 #include <cstdint>
@@ -66,6 +69,8 @@ struct BoardConfig {
   bool clock_unset = false;                 // real-time clock marked not set
   std::int32_t blocks = 4096;               // total length of the block stream (request 38)
   bool overreport = false;                  // block read reports more than it was asked for
+  std::int32_t programtime = 0;             // ms a flash programming request takes
+  std::int32_t refreshtime = 0;             // ms a flash information refresh takes
 };
 
 // Version text "a.b.c.d" (major.minor.patch.fix, each 0..255) to the driver

@@ -1,10 +1,12 @@
 #include "orvixsim/device_front.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <thread>
 
 #include "board/board.h"
+#include "board/work_time.h"
 #include "platform/device_server.h"
 #include "platform/last_error.h"
 #include "wire/kx_wire.h"
@@ -12,7 +14,18 @@
 namespace orvixsim {
 namespace {
 
-// Hands the requests of one endpoint to its board.
+// How long one wait of a serving loop lasts at most before it looks at the
+// stop flag.
+constexpr int kServeSliceMs = 100;
+
+std::int64_t now_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Hands the requests of one endpoint to its board. A request whose work
+// keeps the board busy (board/work_time.h) goes pending and is completed when
+// that time is up, the way a real board's driver answers it.
 class BoardDeviceHandler final : public platform::DeviceHandler {
  public:
   explicit BoardDeviceHandler(board::Board& board) : board_(board) {}
@@ -31,12 +44,21 @@ class BoardDeviceHandler final : public platform::DeviceHandler {
         break;
       case board::Completion::done:
         answer.bytes = std::min(request.out_size, size);
+        if (const int busy_ms = board::work_time_ms(board_.config(), request.record, size); busy_ms > 0) {
+          answer.pending = true;
+          busy_.push_back({request.id, now_ms() + busy_ms, answer.bytes});
+        }
         break;
     }
     return answer;
   }
 
   void cancelled(const platform::DeviceRequest& request) override {
+    const auto found = std::find_if(busy_.begin(), busy_.end(), [&](const Busy& b) { return b.id == request.id; });
+    if (found != busy_.end()) {
+      busy_.erase(found);  // the work was done; only its answer is given up
+      return;
+    }
     board_.open_ended(request.client_pid);
   }
 
@@ -45,9 +67,44 @@ class BoardDeviceHandler final : public platform::DeviceHandler {
     board_.open_ended(client_pid);
   }
 
+  // Completes the requests whose work is done.
+  void complete_due(platform::DeviceServer& server) {
+    const std::int64_t now = now_ms();
+    for (auto it = busy_.begin(); it != busy_.end();) {
+      if (it->due_ms > now) {
+        ++it;
+        continue;
+      }
+      server.complete(it->id, it->bytes);
+      it = busy_.erase(it);
+    }
+  }
+
+  // How long the serving loop may wait before the next completion is due.
+  int wait_ms() const {
+    std::int64_t wait = kServeSliceMs;
+    const std::int64_t now = now_ms();
+    for (const Busy& b : busy_) wait = std::min(wait, std::max<std::int64_t>(0, b.due_ms - now));
+    return static_cast<int>(wait);
+  }
+
  private:
+  struct Busy {
+    std::uint64_t id;
+    std::int64_t due_ms;
+    std::uint32_t bytes;
+  };
+
   board::Board& board_;
+  std::vector<Busy> busy_;  // requests answered pending while the board works
 };
+
+void serve_board(platform::DeviceServer& server, BoardDeviceHandler& handler, const std::atomic<bool>& stop) {
+  while (!stop.load(std::memory_order_relaxed)) {
+    server.serve_once(handler, handler.wait_ms());
+    handler.complete_due(server);
+  }
+}
 
 }  // namespace
 
@@ -82,7 +139,7 @@ int run_device_front(std::vector<std::unique_ptr<board::Board>>& boards, const s
 
   std::vector<std::thread> threads;
   for (std::size_t k = 0; k < servers.size(); ++k)
-    threads.emplace_back([&, k] { servers[k]->serve(*handlers[k], &stop); });
+    threads.emplace_back([&, k] { serve_board(*servers[k], *handlers[k], stop); });
 
   std::printf("orvixsim: ready, %zu board(s) in %s\n", boards.size(), dir.c_str());
   std::fflush(stdout);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dedoda.h"
+#include "orvixsim/work_wait.h"
 #include "platform/wait_policy.h"
 #include "wire/kx_wire.h"
 
@@ -67,6 +68,7 @@ bool FastChannelServer::wait_for_message(int slice_ms) {
 }
 
 void FastChannelServer::serve(const std::atomic<bool>& stop, const std::atomic<bool>& also_stop) {
+  stop_ = &stop;
   sim::ChannelTurn* turn = channel_.turn();
   int idle_slices = 0;
   while (!stop.load(std::memory_order_relaxed) && !also_stop.load(std::memory_order_relaxed)) {
@@ -115,6 +117,8 @@ void FastChannelServer::answer(std::uint32_t posted) {
     std::lock_guard<std::mutex> hold(board_.mutex);
     board_.messages.answer(message_);
   }
+  // A request that keeps the board busy is answered once the work is done.
+  wait_for_board_work(board_.board, message_, *stop_);
   if (command == sim::kCommandIoControl) {
     copy_changed(channel_.record(), message_ + sim::kRecordOffset, size);
   } else {

@@ -18,7 +18,8 @@ namespace orvixsim {
 // The board's message handler with the lock that lets one message at a time
 // reach it, whichever way the message came.
 struct SharedBoard {
-  explicit SharedBoard(board::Board& board) : messages(board) {}
+  explicit SharedBoard(board::Board& shared_board) : board(shared_board), messages(shared_board) {}
+  board::Board& board;
   std::mutex mutex;
   SimulatorMessages messages;
 };
@@ -42,6 +43,7 @@ class FastChannelServer {
   // Waits for a posted message up to `slice_ms`; true when one is there.
   bool wait_for_message(int slice_ms);
 
+  const std::atomic<bool>* stop_ = nullptr;
   kx::simulator::ChannelView channel_;
   kx::simulator::Progress* progress_;
   SharedBoard& board_;

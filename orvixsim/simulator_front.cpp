@@ -27,6 +27,7 @@
 #include "board/board.h"
 #include "orvixsim/fast_channel_server.h"
 #include "orvixsim/simulator_messages.h"
+#include "orvixsim/work_wait.h"
 #include "platform/instance_lock.h"
 #include "platform/last_error.h"
 #include "platform/named_event.h"
@@ -118,6 +119,8 @@ void serve_interface(Objects& objects, SharedBoard& shared, const std::atomic<bo
       std::lock_guard<std::mutex> hold(shared.mutex);
       shared.messages.answer(area);
     }
+    // A request that keeps the board busy is answered once the work is done.
+    wait_for_board_work(shared.board, area, stop);
     objects.host_to_device_ready->set();
     progress->answered.fetch_add(1, std::memory_order_seq_cst);
   }

@@ -12,10 +12,26 @@
 // then sleeps on a futex.
 //
 // Bounds on every wait: a serving process that died ends every wait of its
-// clients with kErrorDeviceGone within about a second; one that stops
-// answering (hung, stopped) ends a wait with kErrorTimeout after
-// kDeviceAnswerLimitMs, a limit long enough for the slowest legitimate
-// request (programming a 4 MiB flash region).
+// clients with kErrorDeviceGone within about a second. How long a live one
+// may take to answer is the request's own answer limit (Overlapped::
+// answer_limit_ms): kDeviceAnswerLimitMs unless the caller chose otherwise,
+// kNoAnswerLimit for a request that the driver takes long over by nature
+// (programming a 4 MiB flash region), which is then waited for as long as the
+// serving process lives.
+//
+// No request is abandoned while the driver may still write its record. A
+// request whose answer limit runs out is cancelled, and the wait goes on
+// until the cancellation has completed; only then does the call return
+// kErrorTimeout. On a system where the driver writes the caller's record in
+// place (Win32: DeviceIoControl with the record as output buffer), that wait
+// has no limit: a driver that never completes even a cancelled request keeps
+// the thread waiting rather than let it reuse memory the driver still holds.
+// Where the record travels through the endpoint's request slot (Linux), the
+// driver only ever writes the slot's copy: the wait for the cancellation
+// lasts at most kDeviceCancelLimitMs, and a slot whose request the server
+// still holds then stays out of use until the device is closed. Either way,
+// once the call returned, neither the caller's record nor its Overlapped is
+// written again.
 #pragma once
 
 #include <cstddef>
@@ -29,8 +45,14 @@ namespace platform {
 inline constexpr std::uintptr_t kStatusPending = 0x103;
 // Largest record a request may carry, in and out.
 inline constexpr std::uint32_t kMaxRecordSize = 16 * 1024;
-// Longest wait for a serving process that is alive but does not answer.
+// Longest wait for a serving process that is alive but does not answer an
+// ordinary request.
 inline constexpr int kDeviceAnswerLimitMs = 30000;
+// An answer limit of "as long as the serving process lives".
+inline constexpr int kNoAnswerLimit = -1;
+// Longest wait for a cancelled request to complete where the driver holds
+// only a copy of the record (see above).
+inline constexpr int kDeviceCancelLimitMs = 1000;
 // Longest wait of a close for the serving process to let go of its requests.
 inline constexpr int kDeviceCloseLimitMs = 5000;
 
@@ -49,6 +71,11 @@ struct Overlapped {
   // Optional: reset when a request starts, set when its completion is taken
   // (device_io_control completing at once, or device_overlapped_result).
   Event* event = nullptr;
+  // How long the waits for this request's answer may last (milliseconds;
+  // kNoAnswerLimit: as long as the serving process lives). Set by the caller
+  // before the request starts; read by device_io_control and
+  // device_overlapped_result with wait.
+  std::int32_t answer_limit_ms = kDeviceAnswerLimitMs;
 
   // Private to the platform layer.
   std::int32_t slot = -1;           // request slot of the request in flight
@@ -69,7 +96,8 @@ Device* device_open(const char* path);
 // Sends a request with `control_code` and the record at `record` (in_size
 // bytes in, out_size bytes back, each at most kMaxRecordSize; the record is
 // input and output at once and must hold the larger of the two sizes) and
-// blocks until the serving process answered (bounded as described above).
+// blocks until the serving process answered (bounded by ov->answer_limit_ms,
+// kDeviceAnswerLimitMs without `ov`, as described above).
 // - true: the request completed at once; the record holds the reply and
 //   *bytes (when not null) its length.
 // - false with last_error() kErrorIoPending (997): the request is pending on
@@ -78,7 +106,8 @@ Device* device_open(const char* path);
 //   into the record by device_overlapped_result.
 // - false with another error: kErrorInvalidHandle (null device),
 //   kErrorInvalidParameter (sizes, null record with a size, `ov` busy with
-//   another request), kErrorDeviceGone, kErrorTimeout, kErrorOperationAborted
+//   another request), kErrorDeviceGone, kErrorTimeout (the request was
+//   cancelled and let go of at its answer limit), kErrorOperationAborted
 //   (cancelled before it was answered), kErrorNotEnoughMemory (every request
 //   slot busy), or the error the server answered.
 // With `ov` null the call waits for the final completion itself (a request
@@ -87,8 +116,12 @@ bool device_io_control(Device* device, std::uint32_t control_code, void* record,
                        std::uint32_t out_size, std::uint32_t* bytes, Overlapped* ov);
 
 // Takes the result of the request started on `ov`. With `wait` it blocks
-// until the request completes (bounded as described above); without, it only
-// looks (false with kErrorIoIncomplete while in flight). On completion the
+// until the request completes, at most ov->answer_limit_ms; at the limit the
+// request is cancelled and, once the cancellation completed (as described
+// above), the call gives false with kErrorTimeout (or the request's own
+// result, when it completed meanwhile) and `ov` is free again. Without
+// `wait` it only looks (false with kErrorIoIncomplete while in flight). On
+// completion the
 // final reply is copied into the record, ov->internal becomes 0, ov->event is
 // set, and the call returns true with *bytes set; a cancelled request gives
 // false with kErrorOperationAborted (995), a failed one false with its error.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "diag/error_text.h"
 #include "updater/console.h"
@@ -143,7 +144,19 @@ int request_flash_info(kx_handle* kx, const FlashIo& io) {
   info.header.size = sizeof info;
   info.header.magic = kx::wire::kRecordMagic;
   info.subcommand = kx::wire::kDebugFlashInfo;
-  return io.driver_request(kx, KX_DEBUG_REQUEST, &info);
+  // A real board takes about 30 s over it: on a terminal, show the wait.
+  ProgressLine line;
+  const std::int64_t start = steady_milliseconds();
+  int result = KX_OK;
+  {
+    WaitTicker ticker([&] {
+      const std::string waited = waited_text(steady_milliseconds() - start);
+      if (!waited.empty()) line.show("Reading the flash information, %s", waited.c_str());
+    });
+    result = io.driver_request(kx, KX_DEBUG_REQUEST, &info);
+  }
+  line.clear();
+  return result;
 }
 
 }  // namespace orvixup

@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <utility>
 
+#include "platform/terminal.h"
 #include "wire/kx_wire.h"
 
 namespace orvixup {
@@ -10,6 +12,10 @@ namespace {
 
 // Less of the read-back than this gives too rough a time per word.
 constexpr std::uint32_t kWordsBeforeEstimate = 16384;
+// How often the line is redrawn while a write is waited for.
+constexpr std::chrono::seconds kTick{1};
+// A write waited for this long shows how long it has taken so far.
+constexpr std::int64_t kShowWaitFromMs = 1000;
 
 }  // namespace
 
@@ -103,12 +109,40 @@ void UpgradeProgress::start_region(int region) {
   percent_ = 0;
 }
 
+WaitTicker::WaitTicker(std::function<void()> redraw) : redraw_(std::move(redraw)) {
+  if (!platform::standard_error_is_terminal()) return;
+  thread_ = std::thread([this] {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stop_.wait_for(lock, kTick, [this] { return stopping_; })) redraw_();
+  });
+}
+
+WaitTicker::~WaitTicker() {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  stop_.notify_all();
+  thread_.join();
+}
+
+std::string waited_text(std::int64_t waited_ms) {
+  // Whole seconds waited so far (duration_text rounds up, as an estimate should).
+  return waited_ms < kShowWaitFromMs ? std::string() : duration_text(waited_ms / 1000 * 1000);
+}
+
 void UpgradeProgress::writing() {
-  estimate_.start_write(clock_());
+  write_start_ms_ = clock_();
+  writing_ = true;
+  estimate_.start_write(write_start_ms_);
   draw();
+  ticker_ = std::make_unique<WaitTicker>([this] { draw(); });
 }
 
 void UpgradeProgress::written() {
+  ticker_.reset();
+  writing_ = false;
   estimate_.end_write(clock_());
   line_.clear();
 }
@@ -138,7 +172,10 @@ std::string UpgradeProgress::text() const {
     std::snprintf(head, sizeof head, "Region %d of %d (flash region %d): writing", step_, regions_,
                   region_);
   std::string text = head;
-  const std::int64_t left = estimate_.left_ms(clock_());
+  const std::int64_t now = clock_();
+  const std::string waited = writing_ ? waited_text(now - write_start_ms_) : std::string();
+  if (!waited.empty()) text += ", " + waited;
+  const std::int64_t left = estimate_.left_ms(now);
   if (left >= 0) text += ", about " + duration_text(left) + " left";
   return text;
 }

@@ -2,11 +2,18 @@
 // how many, whether it is being written or verified, the share of the
 // read-back done, and an estimate of the time left. Drawn through
 // ProgressLine, so only when standard error is a terminal, and erased before
-// the log goes on.
+// the log goes on. While a region is being written (one request that a real
+// board takes tens of seconds over) the line shows how long the write has
+// been waited for, redrawn every second by a thread of its own.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "updater/console.h"
 
@@ -54,12 +61,37 @@ class ProgressEstimate {
 // "1:05", or "1:02:03" from an hour on.
 std::string duration_text(std::int64_t ms);
 
+// Redraws a progress line every second, from a thread of its own, while one
+// slow request is waited for (the calling thread draws nothing meanwhile).
+// Only when standard error is a terminal: on a redirected log nothing would
+// be drawn. The redraw stops when the object goes away.
+class WaitTicker {
+ public:
+  explicit WaitTicker(std::function<void()> redraw);
+  ~WaitTicker();
+  WaitTicker(const WaitTicker&) = delete;
+  WaitTicker& operator=(const WaitTicker&) = delete;
+
+ private:
+  std::function<void()> redraw_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable stop_;
+  bool stopping_ = false;
+};
+
+// A wait of `waited_ms` as the progress line shows it: whole seconds
+// ("0:41"), or "" below one second.
+std::string waited_text(std::int64_t waited_ms);
+
 class UpgradeProgress {
  public:
   UpgradeProgress(int regions, bool verify, MillisecondClock clock = steady_milliseconds);
 
   // The next region: `region` is its flash region number.
   void start_region(int region);
+  // The region's write request is sent / has been answered. In between, on
+  // a terminal, the line is redrawn every second ("writing, 0:41").
   void writing();
   void written();
   // `offset` bytes of the region read back so far, of `length`.
@@ -82,6 +114,10 @@ class UpgradeProgress {
   int region_ = 0;
   bool verifying_ = false;
   unsigned percent_ = 0;
+  bool writing_ = false;
+  std::int64_t write_start_ms_ = 0;
+  // Redraws the line while a write is waited for.
+  std::unique_ptr<WaitTicker> ticker_;
 };
 
 }  // namespace orvixup

@@ -8,6 +8,7 @@
 #include "platform/device.h"
 #include "platform/last_error.h"
 #include "platform/process.h"
+#include "sys/answer_limits.h"
 #include "sys/device.h"
 #include "sys/handle.h"
 #include "sys/slot_table.h"
@@ -21,6 +22,7 @@ int send_request(kx_handle* kx, void* record, platform::Overlapped* ov) {
   auto* header = static_cast<kx::wire::morvantex_header*>(record);
   std::uint32_t size = header->size;
   std::uint32_t bytes = 0;
+  if (ov != nullptr) ov->answer_limit_ms = answer_limit_ms(record, device_answer_limit_ms());
   if (device_io_control(kx->device, kx::wire::kIoControlRequest, record, size, size, &bytes, ov)) {
     return header->status;
   }
@@ -29,8 +31,10 @@ int send_request(kx_handle* kx, void* record, platform::Overlapped* ov) {
     if (device_overlapped_result(kx->device, ov, &bytes, true)) {
       return header->status == kx::wire::kStatusCompletedLater ? KX_OK : header->status;
     }
-    // The completion never came (cancelled, server gone or hung): the status
-    // word does not hold an answer, so it must not be read as one.
+    // The completion never came (cancelled, server gone, or no answer within
+    // the request's limit, after which the request was cancelled and let
+    // go of): the status word does not hold an answer, so it must not be
+    // read as one.
     error = platform::last_error();
   }
   kx::trace::report_error("KX_ERROR_IOCTL_FAILED:GetLastError:%d", static_cast<int>(error));

@@ -8,6 +8,7 @@
 #include "platform/device.h"
 #include "platform/event.h"
 #include "platform/last_error.h"
+#include "sys/answer_limits.h"
 #include "sys/device.h"
 #include "sys/handle.h"
 #include "sys/transport.h"
@@ -61,6 +62,7 @@ extern "C" KX_API int kx_driver_post(kx_handle* kx, int code, void* record, kx_o
   std::uint32_t magic = header->magic;
   header->code = static_cast<std::uint32_t>(code);
   header->magic = kx->ticket;
+  overlapped->answer_limit_ms = kx::sys::answer_limit_ms(record, kx::sys::device_answer_limit_ms());
 
   int result = KX_OK;
   for (int attempt = 0; attempt < kx::sys::kSleepingAttempts; ++attempt) {

@@ -85,6 +85,10 @@ struct Message {
 // Time limits of a message's two waits, in milliseconds (sys/simulator_limits.h).
 int simulator_mutex_limit_ms();
 int simulator_ready_limit_ms();
+// The limit of the wait for the answer to `message`: kNoAnswerLimit
+// (sys/answer_limits.h) for a request that is slow by nature on a simulator
+// whose liveness is watched, else a number of milliseconds.
+int simulator_answer_limit_ms(const SimulatorConnection& c, const Message& message);
 
 // How often a wait looks at the simulator's process.
 inline constexpr int kLivenessSliceMs = 100;
@@ -96,7 +100,7 @@ bool simulator_alive(const SimulatorConnection& c);
 // Waits in slices (`wait_slice(ms)` waits on the object), checking the
 // simulator between them. Returns the object's result, or `failed`
 // (last_error kErrorDeviceGone) when the simulator is gone, or `timeout`
-// (last_error kErrorTimeout) at the limit.
+// (last_error kErrorTimeout) at the limit (negative: none).
 template <typename WaitSlice>
 platform::WaitResult wait_for_simulator(const SimulatorConnection& c, WaitSlice wait_slice, int limit_ms) {
   using Clock = std::chrono::steady_clock;
@@ -108,7 +112,7 @@ platform::WaitResult wait_for_simulator(const SimulatorConnection& c, WaitSlice 
       platform::set_last_error(platform::kErrorDeviceGone);
       return platform::WaitResult::failed;
     }
-    if (Clock::now() >= deadline) {
+    if (limit_ms >= 0 && Clock::now() >= deadline) {
       platform::set_last_error(platform::kErrorTimeout);
       return platform::WaitResult::timeout;
     }

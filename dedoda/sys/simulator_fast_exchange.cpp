@@ -20,7 +20,8 @@ namespace {
 // Waits until `ready()`, spinning first (the simulator usually answers
 // within a microsecond), then sleeping with the flag-and-recheck protocol,
 // looking at the simulator's process between slices. False at the limit
-// (last_error kErrorTimeout) or when the simulator is gone (kErrorDeviceGone).
+// (negative: none; last_error kErrorTimeout) or when the simulator is gone
+// (kErrorDeviceGone).
 template <typename Ready>
 bool wait_for_turn(SimulatorConnection& c, Ready ready, int limit_ms) {
   sim::ChannelProcessors* processors = c.channel.processors();
@@ -45,7 +46,7 @@ bool wait_for_turn(SimulatorConnection& c, Ready ready, int limit_ms) {
       platform::set_last_error(platform::kErrorDeviceGone);
       return false;
     }
-    if (Clock::now() >= deadline) {
+    if (limit_ms >= 0 && Clock::now() >= deadline) {
       platform::set_last_error(platform::kErrorTimeout);
       return false;
     }
@@ -133,7 +134,7 @@ int fast_exchange(SimulatorConnection& c, const Message& m) {
   turn->turn.store(posted, std::memory_order_seq_cst);
   if (turn->server_sleeping.load(std::memory_order_seq_cst) != 0) c.server_wake->wake(&turn->turn);
   auto is_answered = [&] { return turn->turn.load(std::memory_order_acquire) == answered_turn; };
-  bool answered = wait_for_turn(c, is_answered, ready_limit);
+  bool answered = wait_for_turn(c, is_answered, simulator_answer_limit_ms(c, m));
   if (!answered) {
     // Withdraw the message unless the simulator claimed it already.
     std::uint32_t expected = posted;

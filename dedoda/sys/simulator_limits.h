@@ -1,13 +1,18 @@
 // Time limits of the simulator connection's two waits (the host-to-device
-// mutex and the ready event). The defaults cover the slowest legitimate
-// request; tests shorten them to show what a message that is never sent or
-// never answered reports, without waiting that long.
+// mutex and the ready event; the ready wait for a request that is slow by
+// nature has none, see sys/answer_limits.h). Tests shorten them to show what
+// a message that is never sent or never answered reports, without waiting
+// that long.
 #pragma once
 
 namespace kx::sys {
 
 inline constexpr int kSimulatorMutexLimitMs = 65000;
 inline constexpr int kSimulatorReadyLimitMs = 30000;
+// A simulator that does not announce itself cannot be watched for its end,
+// so even a request that is slow by nature is given up on after this long
+// there (ten minutes: many times the slowest flash programming).
+inline constexpr int kSimulatorSlowAnswerCapMs = 600000;
 
 // Sets both limits (milliseconds, at least 1) for every connection of the
 // process; takes effect with the next message.

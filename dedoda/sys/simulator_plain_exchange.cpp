@@ -57,7 +57,7 @@ int plain_exchange(SimulatorConnection& c, const Message& m) {
           c,
           // The simulator sets the ready event and waits on the trigger.
           [&](int ms) { return c.host_to_device_ready->wait(ms, *c.host_to_device_trigger); },
-          simulator_ready_limit_ms()) == platform::WaitResult::signaled;
+          simulator_answer_limit_ms(c, m)) == platform::WaitResult::signaled;
 
   int answer = KX_ERROR_TRANSFER;
   if (!answered) {

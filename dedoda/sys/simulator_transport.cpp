@@ -8,13 +8,14 @@
 //
 // Time limits: the mutex (or channel lock) wait gives up after
 // kSimulatorMutexLimitMs (65 s) and the answer wait after
-// kSimulatorReadyLimitMs (30 s; both in sys/simulator_limits.h). The answer
-// limit is long enough for the slowest legitimate request (programming a
-// whole 4 MiB flash region, which the simulator makes durable before it
-// answers); the mutex limit covers one such request of another client ahead
-// of us. A simulator that announces itself is also watched: both waits look
-// at its process every kLivenessSliceMs, so one that died is noticed within
-// about a second, not at the limit.
+// kSimulatorReadyLimitMs (30 s; both in sys/simulator_limits.h), except that
+// the answer to a request that the board takes long over by nature (flash
+// programming, the flash information refresh; sys/answer_limits.h) is waited
+// for as long as the simulator lives. A simulator that announces itself is
+// watched: both waits look at its process every kLivenessSliceMs, so one
+// that died is noticed within about a second, not at the limit. One that
+// announces nothing cannot be watched, so there even a slow request's wait
+// ends, after kSimulatorSlowAnswerCapMs.
 //
 // A message that was not sent (mutex not taken) or not answered ends with
 // KX_ERROR_TRANSFER; for a request record that code is also written into the
@@ -30,6 +31,7 @@
 #include "dedoda.h"
 #include "platform/last_error.h"
 #include "platform/process.h"
+#include "sys/answer_limits.h"
 #include "sys/simulator_connection.h"
 #include "sys/simulator_limits.h"
 #include "trace/trace.h"
@@ -56,6 +58,14 @@ void simulator_set_extension_enabled(bool enabled) { g_extension_enabled.store(e
 
 int simulator_mutex_limit_ms() { return g_mutex_limit_ms.load(std::memory_order_relaxed); }
 int simulator_ready_limit_ms() { return g_ready_limit_ms.load(std::memory_order_relaxed); }
+
+int simulator_answer_limit_ms(const SimulatorConnection& c, const Message& m) {
+  const int ordinary = simulator_ready_limit_ms();
+  if (m.record == nullptr) return ordinary;
+  const int limit = answer_limit_ms(m.record, ordinary);
+  if (limit == kNoAnswerLimit && !c.extended) return std::max(ordinary, kSimulatorSlowAnswerCapMs);
+  return limit;
+}
 
 bool simulator_alive(const SimulatorConnection& c) {
   if (!c.extended) return true;

@@ -119,8 +119,27 @@ std::uint32_t take_done(Device* device, std::int32_t index, void* record, std::u
   return error;
 }
 
-std::uint32_t error_of(SlotWait wait) {
-  return wait == SlotWait::timeout ? kErrorTimeout : kErrorDeviceGone;
+// The answer limit of the request in slot `index` ran out (or the server is
+// gone). The request is cancelled and the server gets kDeviceCancelLimitMs
+// to let go of it: the server holds only the slot's copy of the record, so
+// the caller's record is safe either way. Answers the request's own outcome
+// when it completed after all (0 with the reply in `record`, or the error it
+// was answered with), else kErrorTimeout (kErrorDeviceGone when the server
+// ended); a slot still held by the server stays this handle's, out of use,
+// until the close.
+std::uint32_t cancel_and_settle(Device* device, std::int32_t index, SlotWait why, void* record,
+                                std::uint32_t out_size, std::uint32_t* bytes) {
+  if (why == SlotWait::gone) return kErrorDeviceGone;
+  EndpointHeader* header = device->header;
+  ChannelSlot& slot = header->slots[index];
+  detail::cancel_slots(header, bit_of(index));
+  const SlotWait settled = wait_slot(header, &slot, kDeviceCancelLimitMs, is_done);
+  if (settled != SlotWait::reached) return settled == SlotWait::gone ? kErrorDeviceGone : kErrorTimeout;
+  if (slot.error == kErrorOperationAborted) {
+    take_done(device, index, nullptr, 0, nullptr);
+    return kErrorTimeout;
+  }
+  return take_done(device, index, record, out_size, bytes);
 }
 
 bool fail(std::uint32_t error) {
@@ -215,12 +234,12 @@ bool device_io_control(Device* device, std::uint32_t control_code, void* record,
   detail::start_overlapped(ov);
   detail::submit_slot(header, static_cast<std::uint32_t>(index));
 
-  const SlotWait answer = wait_slot(header, &slot, kDeviceAnswerLimitMs, is_answered);
+  const int limit_ms = ov != nullptr ? ov->answer_limit_ms : kDeviceAnswerLimitMs;
+  const SlotWait answer = wait_slot(header, &slot, limit_ms, is_answered);
   if (answer != SlotWait::reached) {
-    // The slot stays this handle's until the close: the server may still
-    // write into it.
-    if (ov != nullptr) detail::finish_overlapped(ov, error_of(answer), 0);
-    return fail(error_of(answer));
+    const std::uint32_t error = cancel_and_settle(device, index, answer, record, out_size, bytes);
+    if (ov != nullptr) detail::finish_overlapped(ov, error, error == 0 && bytes != nullptr ? *bytes : 0);
+    return error == 0 ? true : fail(error);
   }
 
   if ((slot.state.load(std::memory_order_acquire) & detail::kSlotStateMask) == detail::kSlotPending) {
@@ -230,8 +249,11 @@ bool device_io_control(Device* device, std::uint32_t control_code, void* record,
       detail::park_overlapped(ov, index, device->session, record, out_size);
       return fail(kErrorIoPending);
     }
-    const SlotWait done = wait_slot(header, &slot, kDeviceAnswerLimitMs, is_done);
-    if (done != SlotWait::reached) return fail(error_of(done));
+    const SlotWait done = wait_slot(header, &slot, limit_ms, is_done);
+    if (done != SlotWait::reached) {
+      const std::uint32_t error = cancel_and_settle(device, index, done, record, out_size, bytes);
+      return error == 0 ? true : fail(error);
+    }
   }
 
   const std::uint32_t error = take_done(device, index, record, out_size, bytes);
@@ -254,11 +276,13 @@ bool device_overlapped_result(Device* device, Overlapped* ov, std::uint32_t* byt
       return fail(kErrorIoIncomplete);
     }
   } else {
-    const SlotWait done = wait_slot(device->header, &slot, kDeviceAnswerLimitMs, is_done);
-    if (done == SlotWait::timeout) return fail(kErrorTimeout);  // still in flight; may be waited for again
-    if (done == SlotWait::gone) {
-      detail::finish_overlapped(ov, kErrorDeviceGone, 0);
-      return fail(kErrorDeviceGone);
+    const SlotWait done = wait_slot(device->header, &slot, ov->answer_limit_ms, is_done);
+    if (done != SlotWait::reached) {
+      std::uint32_t length = 0;
+      const std::uint32_t error = cancel_and_settle(device, index, done, ov->record, ov->record_size, &length);
+      detail::finish_overlapped(ov, error, length);
+      if (bytes != nullptr) *bytes = length;
+      return error == 0 ? true : fail(error);
     }
   }
   std::uint32_t length = 0;

@@ -16,6 +16,7 @@
 #include <new>
 
 #include "platform/last_error.h"
+#include "platform/win32/device_handle.h"
 #include "platform/win32/native.h"
 
 namespace platform {
@@ -92,9 +93,12 @@ void cancel_requests(HANDLE handle, OVERLAPPED* one) {
   }
 }
 
+// The system's wait limit for an answer limit of ours (kNoAnswerLimit: none).
+DWORD system_limit(int limit_ms) { return limit_ms < 0 ? INFINITE : static_cast<DWORD>(limit_ms); }
+
 // Waits up to `limit_ms` for the request of `slot`; true when it completed
-// (successfully or not: last_error() tells), false with kErrorTimeout while
-// it is still in flight.
+// (successfully or not: *error tells), false with kErrorTimeout while it is
+// still in flight.
 bool wait_slot(Device* device, std::int32_t slot, DWORD limit_ms, DWORD* bytes, DWORD* error) {
   OVERLAPPED& native = device->slots[slot];
   const DWORD seen = WaitForSingleObject(native.hEvent, limit_ms);
@@ -106,15 +110,43 @@ bool wait_slot(Device* device, std::int32_t slot, DWORD limit_ms, DWORD* bytes, 
   return true;
 }
 
-// A request that ran out of time is cancelled and waited for: the driver
-// must be done with the record before the caller may reuse it.
-void cancel_and_settle(Device* device, std::int32_t slot) {
+// A request whose answer limit ran out is cancelled and waited for without
+// a limit: the driver writes the record in place, so the caller may not have
+// it back before the driver is done with it. Answers the request's own
+// outcome when it completed after all (ERROR_SUCCESS, or its error), else
+// kErrorTimeout.
+DWORD cancel_and_settle(Device* device, std::int32_t slot, DWORD* bytes) {
   cancel_requests(device->handle, &device->slots[slot]);
-  DWORD bytes = 0;
-  GetOverlappedResult(device->handle, &device->slots[slot], &bytes, TRUE);
+  const DWORD error =
+      GetOverlappedResult(device->handle, &device->slots[slot], bytes, TRUE) ? ERROR_SUCCESS : GetLastError();
+  return error == ERROR_OPERATION_ABORTED ? kErrorTimeout : error;
 }
 
 }  // namespace
+
+namespace {
+
+Device* wrap_handle(HANDLE handle) {
+  auto* device = new (std::nothrow) Device;
+  if (device == nullptr) {
+    CloseHandle(handle);
+    set_last_error(kErrorNotEnoughMemory);
+    return nullptr;
+  }
+  device->handle = handle;
+  device->session = g_sessions.fetch_add(1, std::memory_order_relaxed) + 1;
+  return device;
+}
+
+}  // namespace
+
+Device* win32::device_from_handle(void* handle) {
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+    set_last_error(kErrorInvalidHandle);
+    return nullptr;
+  }
+  return wrap_handle(static_cast<HANDLE>(handle));
+}
 
 Device* device_open(const char* path) {
   if (path == nullptr) {
@@ -127,15 +159,7 @@ Device* device_open(const char* path) {
     win32::keep_system_error();
     return nullptr;
   }
-  auto* device = new (std::nothrow) Device;
-  if (device == nullptr) {
-    CloseHandle(handle);
-    set_last_error(kErrorNotEnoughMemory);
-    return nullptr;
-  }
-  device->handle = handle;
-  device->session = g_sessions.fetch_add(1, std::memory_order_relaxed) + 1;
-  return device;
+  return wrap_handle(handle);
 }
 
 bool device_io_control(Device* device, std::uint32_t control_code, void* record, std::uint32_t in_size,
@@ -164,10 +188,8 @@ bool device_io_control(Device* device, std::uint32_t control_code, void* record,
     return fail(kErrorIoPending);
   }
   // No overlapped record of the caller's: wait for the final completion here.
-  if (!wait_slot(device, slot, kDeviceAnswerLimitMs, &got, &error)) {
-    cancel_and_settle(device, slot);
-    release_slot(device, slot);
-    return fail(kErrorTimeout);
+  if (!wait_slot(device, slot, system_limit(kDeviceAnswerLimitMs), &got, &error)) {
+    error = cancel_and_settle(device, slot, &got);
   }
   release_slot(device, slot);
   if (error != ERROR_SUCCESS) return fail(error);
@@ -183,9 +205,9 @@ bool device_overlapped_result(Device* device, Overlapped* ov, std::uint32_t* byt
   }
   DWORD got = 0;
   DWORD error = ERROR_SUCCESS;
-  if (!wait_slot(device, ov->slot, wait ? kDeviceAnswerLimitMs : 0, &got, &error)) {
-    // Still in flight; it may be waited for again.
-    return fail(wait ? kErrorTimeout : kErrorIoIncomplete);
+  if (!wait_slot(device, ov->slot, wait ? system_limit(ov->answer_limit_ms) : 0, &got, &error)) {
+    if (!wait) return fail(kErrorIoIncomplete);  // still in flight; may be looked at again
+    error = cancel_and_settle(device, ov->slot, &got);
   }
   release_slot(device, ov->slot);
   detail::finish_overlapped(ov, error, got);

@@ -90,6 +90,9 @@ TEST(BoardConfig, KeysSetTheirFields) {
       {"clock=unset", [](const BoardConfig& c) { return c.clock_unset; }},
       {"blocks=1300", [](const BoardConfig& c) { return c.blocks == 1300; }},
       {"overreport=1", [](const BoardConfig& c) { return c.overreport; }},
+      {"programtime=35000,refreshtime=0x7530", [](const BoardConfig& c) {
+         return c.programtime == 35000 && c.refreshtime == 30000;
+       }},
       {"devtype=6,serial=5,trace=2", [](const BoardConfig& c) {
          return c.devtype == 6 && c.serial == 5 && c.trace == 2u;
        }},
@@ -126,6 +129,8 @@ TEST(BoardConfig, BadSettingsAreRefusedWithAMessageNamingThem) {
       {"clock=maybe", "clock"},
       {"blocks=-5", "blocks"},
       {"overreport=yes", "overreport"},
+      {"programtime=-1", "programtime"},
+      {"refreshtime=1s", "refreshtime"},
       {"flash=", "flash"},
       {"devtype=1,,serial=2", "not KEY=VALUE"},
   };

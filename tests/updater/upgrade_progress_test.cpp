@@ -82,3 +82,22 @@ TEST(UpgradeProgress, NamesTheStepTheActionTheShareAndTheTimeLeft) {
 }
 
 }  // namespace
+
+TEST(UpgradeProgress, AWriteThatIsWaitedForShowsHowLongSoFar) {
+  g_now_ms = 0;
+  orvixup::UpgradeProgress progress(5, false, scripted_clock);
+  progress.start_region(1);
+  progress.writing();
+  g_now_ms = 999;
+  EXPECT_EQ(progress.text(), "Region 1 of 5 (flash region 1): writing") << "a quick write adds nothing";
+  g_now_ms = 41900;
+  EXPECT_EQ(progress.text(), "Region 1 of 5 (flash region 1): writing, 0:41");
+  progress.written();
+  progress.end_region();
+  progress.start_region(2);
+  progress.writing();
+  g_now_ms += 61000;
+  // The first write's 41.9 s stand for each of the four writes still to come.
+  EXPECT_EQ(progress.text(), "Region 2 of 5 (flash region 2): writing, 1:01, about 2:06 left");
+  progress.written();
+}
