@@ -11,6 +11,13 @@ if(WIN32)
   set(CPACK_PACKAGE_NAME dedoda)
   set(CPACK_PACKAGE_VENDOR "The dedoda developers")
   set(CPACK_STRIP_FILES ON)
+  # README.txt at the top of the tree, beside bin: what each program does,
+  # how to run it, its exit statuses. CRLF line ends, so that every Windows
+  # editor shows its lines.
+  math(EXPR DEDODA_ZIP_BITS "${CMAKE_SIZEOF_VOID_P} * 8")
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/README.txt.in ${PROJECT_BINARY_DIR}/README.txt
+    @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION . COMPONENT runtime)
   include(CPack)
   return()
 endif()
