@@ -118,11 +118,13 @@ class PeerSimulator {
   std::unique_ptr<Child> child_;
 };
 
-// Stops the peer simulator and checks that it served cleanly: every request
-// was one it knows, and nobody wrote outside the message areas.
+// Stops the peer simulator and checks that it served cleanly: every message
+// carried the tickets, unit and mark as written, every request was one it
+// knows, and nobody wrote outside the message areas.
 void expect_clean_stop(PeerSimulator& sim) {
   std::string err;
   EXPECT_EQ(sim.stop(&err), 0) << err;
+  EXPECT_EQ(err.find("protocol:"), std::string::npos) << err;
   EXPECT_EQ(err.find("not implemented"), std::string::npos) << err;
 }
 
@@ -217,6 +219,9 @@ TEST(SimulatorInterfaceWine, OrvixupRefusesTheOldDriverOfThePeerSimulatorsBoardA
   kxtest::ScopedEnv space("KX_SIM_NAMESPACE", wintest::unique_namespace());
   PeerSimulator sim("2.8.0.0", 4711);
   ASSERT_TRUE(sim.ready());
+  // A client of another program ended holding the mutex: ours goes on.
+  const Outcome holder = peer_client({"hold-and-die"});
+  ASSERT_EQ(holder.status, 0) << holder.err;
   const Outcome r = run(wintest::program_path("ORVIXUP_PATH"), {});
   EXPECT_EQ(r.out, kBanner + card(0, "Orvix", 4711, true) + "\n" +
                        "ERROR: This upgrade requires driver version 2.9.1.0 or higher\n" +

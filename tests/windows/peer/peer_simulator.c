@@ -32,6 +32,14 @@
 #define AREA_SIZE 0x4000u
 #define RECORD_OFFSET 128u
 
+#define RECORD_MARK 0x2bc3u
+/* Tickets: the n-th 'O' gets CONNECTION_TICKET + n, the n-th open request
+ * HANDLE_TICKET + n, whose bits 24 to 27 give the unit. */
+#define CONNECTION_TICKET 0x7100u
+#define HANDLE_TICKET 0x02005000u
+#define UNIT 2u
+#define NO_UNIT 0xffffffffu
+
 #define STATUS_OK 0u
 #define STATUS_PARAMETER 1u
 #define STATUS_NOT_IMPLEMENTED 3u
@@ -139,8 +147,7 @@ static HANDLE make_mutex(const char *name) {
 }
 
 static void answer_open(unsigned char *record, const struct board *b, DWORD opens) {
-  /* The ticket's bits 24 to 27 are the unit; the rest tells the opens apart. */
-  put_word(record + 24, 0x02000000u | (0x5000u + opens));
+  put_word(record + 24, HANDLE_TICKET + opens);
   put_word(record + 32, 0);
   put_word(record + 36, b->driver);
   put_word(record + 12, STATUS_OK);
@@ -228,12 +235,43 @@ static void answer_request(unsigned char *record, const struct board *b, DWORD *
   }
 }
 
+/* What every client sends as written, logged as a "protocol:" line where it
+ * differs: the ticket of an 'O' reply, the reserved word 0, the unit word -1
+ * until the open request was answered and then the open reply's unit, and
+ * in a request record in flight the open reply's ticket in place of the
+ * record's mark (the open request itself keeps the mark). */
+static void check_message(const unsigned char *area, DWORD opens, DWORD tickets) {
+  const DWORD command = get_word(area);
+  const DWORD ticket = get_word(area + 12);
+  const DWORD unit = get_word(area + 16);
+  const unsigned char *record = area + RECORD_OFFSET;
+  DWORD code, mark;
+  if (command == 'O') return;
+  if (ticket <= CONNECTION_TICKET || ticket > CONNECTION_TICKET + tickets)
+    line("protocol: '%c' carries ticket 0x%lx, which no 'O' gave", (char)command, (unsigned long)ticket);
+  if (get_word(area + 20) != 0)
+    line("protocol: '%c' carries 0x%lx in its reserved word", (char)command, (unsigned long)get_word(area + 20));
+  if (command != 'I') return;
+  code = get_word(record + 8);
+  mark = get_word(record + 4);
+  if (code == 15) {
+    if (unit != NO_UNIT) line("protocol: the open request carries unit 0x%lx, not -1", (unsigned long)unit);
+    if (mark != RECORD_MARK) line("protocol: the open request carries 0x%lx in place of the mark", (unsigned long)mark);
+    return;
+  }
+  if (unit != UNIT) line("protocol: request %lu carries unit 0x%lx, not %u", (unsigned long)code, (unsigned long)unit, UNIT);
+  if (mark <= HANDLE_TICKET || mark > HANDLE_TICKET + opens)
+    line("protocol: request %lu carries 0x%lx in place of the open reply's ticket", (unsigned long)code,
+         (unsigned long)mark);
+}
+
 /* One message at the host-to-device area. 'R' and 'W' move no bytes: this
  * board has no memory to read or write. */
 static void answer_message(unsigned char *area, const struct board *b, DWORD *opens, DWORD *tickets) {
+  check_message(area, *opens, *tickets);
   switch (get_word(area)) {
     case 'O':
-      put_word(area + 12, 0x7100u + ++*tickets);
+      put_word(area + 12, CONNECTION_TICKET + ++*tickets);
       break;
     case 'I':
       answer_request(area + RECORD_OFFSET, b, opens);
