@@ -6,7 +6,7 @@
 #
 # For each architecture: build-windows/<arch>/ (build tree), and the install
 # tree build-windows/<arch>/install/ (bin/orvixup.exe, bin/orvixsim.exe,
-# bin/dedoda.dll, lib/libdedoda.dll.a, include/dedoda.h, pkg-config and CMake
+# bin/orvixinfo.exe, bin/dedoda.dll, lib/libdedoda.dll.a, include/dedoda.h, pkg-config and CMake
 # package files), ready to be copied to a Windows PC. --zip also writes the
 # CPack zip file into build-windows/<arch>/.
 #
