@@ -70,7 +70,10 @@ def known_options(program, binary, root):
     text = result.stdout + result.stderr
     page = os.path.join(root, "man", program + ".1")
     if os.path.exists(page):
-        text += open(page, encoding="utf-8").read().replace("\\-", "-")
+        source = open(page, encoding="utf-8").read()
+        text += source.replace("\\-", "-")
+        # mdoc writes an option as the macro Fl and its name without the dash.
+        text += " ".join("-" + flag for flag in re.findall(r"\bFl\s+([A-Za-z][A-Za-z0-9-]*)", source))
     return set(re.findall(r"(?<![\w-])(--?[A-Za-z][A-Za-z0-9-]*)", text))
 
 
