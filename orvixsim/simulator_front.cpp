@@ -58,10 +58,12 @@ struct Objects {
   std::unique_ptr<platform::NamedMutex> host_to_device_mutex;
 
   // Creates every object (replacing leftovers); false with the name that
-  // failed. The triggers are auto-reset: the wait that takes a message
-  // clears its trigger. The ready events are manual-reset: the client resets
-  // its ready event before it sends a message; the host-to-device one starts
-  // set, as it stays after every answer.
+  // failed. The triggers and ready events are manual-reset: the simulator
+  // resets its trigger when it takes a message (so that a client of ours can
+  // look at it without taking it), the client its ready event before it
+  // sends one. The host-to-device ready event starts set, as it stays after
+  // every answer: a client finds it reset only when the last message was
+  // never answered.
   bool create(std::string& failed) {
     using platform::NamedEvent;
     using platform::NamedMutex;
@@ -74,13 +76,13 @@ struct Objects {
                 (status_map = SharedSection::create(sim::kStatusMapName, sim::kStatusMapSize)) != nullptr) &&
            made(sim::kMapName, (map = SharedSection::create(sim::kMapName, sim::kMapSize)) != nullptr) &&
            made(sim::kDeviceToHostTriggerName,
-                (device_to_host_trigger = NamedEvent::create(sim::kDeviceToHostTriggerName, false, false)) != nullptr) &&
+                (device_to_host_trigger = NamedEvent::create(sim::kDeviceToHostTriggerName, true, false)) != nullptr) &&
            made(sim::kDeviceToHostReadyName,
                 (device_to_host_ready = NamedEvent::create(sim::kDeviceToHostReadyName, true, false)) != nullptr) &&
            made(sim::kDeviceToHostMutexName,
                 (device_to_host_mutex = NamedMutex::create(sim::kDeviceToHostMutexName, false)) != nullptr) &&
            made(sim::kHostToDeviceTriggerName,
-                (host_to_device_trigger = NamedEvent::create(sim::kHostToDeviceTriggerName, false, false)) != nullptr) &&
+                (host_to_device_trigger = NamedEvent::create(sim::kHostToDeviceTriggerName, true, false)) != nullptr) &&
            made(sim::kHostToDeviceReadyName,
                 (host_to_device_ready = NamedEvent::create(sim::kHostToDeviceReadyName, true, true)) != nullptr) &&
            made(sim::kHostToDeviceMutexName,
@@ -114,7 +116,11 @@ void serve_interface(Objects& objects, SharedBoard& shared, const std::atomic<bo
       return;
     }
     if (result != platform::WaitResult::signaled) continue;
+    // Counted taken before the trigger is reset and answered after the ready
+    // event is set (see sim::Progress and the library's interface exchange).
     progress->taken.fetch_add(1, std::memory_order_seq_cst);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    objects.host_to_device_trigger->reset();
     {
       std::lock_guard<std::mutex> hold(shared.mutex);
       shared.messages.answer(area);

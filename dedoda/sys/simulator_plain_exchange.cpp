@@ -7,6 +7,8 @@
 // own simulator offers the fast channel beside it; this path is what a
 // simulator of another maker gets, and what our own carries for a record too
 // large for the fast channel.
+#include <atomic>
+#include <chrono>
 #include <cstring>
 
 #include "dedoda.h"
@@ -18,6 +20,41 @@ namespace kx::sys {
 
 namespace sim = kx::simulator;
 
+namespace {
+
+// Our simulator leaves the ready event set from one answered message to the
+// next; found reset, it means the last message was never answered: its
+// sender died or gave up, and the simulator may still be working on it.
+// Writing the area now would mix this message with that late answer, or take
+// the late answer for this message's reply, so the late answer is waited for
+// first (up to the ready limit) unless the simulator's progress words show
+// that no message is in its hands (the sender died before it set the
+// trigger). Only a simulator that announces itself keeps progress words and
+// leaves its trigger for the client to look at; with any other the interface
+// has nothing to tell. Answers false when the simulator still holds the last
+// message at the limit, or is gone: then nothing is sent.
+bool no_message_in_flight(const SimulatorConnection& c) {
+  if (c.host_to_device_trigger->wait(0) == platform::WaitResult::signaled) return false;
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  const sim::Progress* progress = sim::progress_of(c.map->data());
+  const std::uint32_t answered = progress->answered.load(std::memory_order_seq_cst);
+  return progress->taken.load(std::memory_order_seq_cst) == answered;
+}
+
+bool last_message_settled(const SimulatorConnection& c) {
+  if (!c.extended) return true;
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(simulator_ready_limit_ms());
+  for (;;) {
+    if (c.host_to_device_ready->wait(0) == platform::WaitResult::signaled) return true;
+    if (no_message_in_flight(c)) return true;
+    if (c.host_to_device_ready->wait(kLivenessSliceMs) == platform::WaitResult::signaled) return true;
+    if (!simulator_alive(c) || Clock::now() >= deadline) return false;
+  }
+}
+
+}  // namespace
+
 int plain_exchange(SimulatorConnection& c, const Message& m) {
   platform::NamedMutex& mutex = *c.host_to_device_mutex;
   const platform::WaitResult taken =
@@ -26,6 +63,10 @@ int plain_exchange(SimulatorConnection& c, const Message& m) {
   if (!owned) return KX_ERROR_TRANSFER;
   if (taken == platform::WaitResult::abandoned && m.rule == MutexRule::signaled_only) {
     // The ownership came with the wait; hand it back untouched.
+    mutex.release();
+    return KX_ERROR_TRANSFER;
+  }
+  if (!last_message_settled(c)) {
     mutex.release();
     return KX_ERROR_TRANSFER;
   }
