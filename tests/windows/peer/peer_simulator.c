@@ -16,7 +16,8 @@
  * (a backslash in it becomes '_'). Once it serves it prints
  * "peer_simulator: ready". It ends when the manual-reset event
  * "<namespace>PEER_SIMULATOR_STOP" is set (status 0), when killed, or after
- * LIMIT_SECONDS (status 3). Status 1: the objects could not be made; 2: bad
+ * LIMIT_SECONDS (status 3). Status 1: the objects could not be made or
+ * waited on; 2: bad
  * command line; 4: a client wrote outside the message areas. */
 #include <windows.h>
 
@@ -377,6 +378,11 @@ int main(int argc, char **argv) {
     woke = WaitForMultipleObjects(2, waits, FALSE, limit_seconds * 1000u - elapsed);
     if (woke == WAIT_OBJECT_0) {
       status = 0;
+      break;
+    }
+    if (woke == WAIT_FAILED) {
+      line("waiting for a message failed (error %lu)", (unsigned long)GetLastError());
+      status = EXIT_NO_OBJECTS;
       break;
     }
     if (woke != WAIT_OBJECT_0 + 1) continue;
