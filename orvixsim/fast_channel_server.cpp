@@ -18,16 +18,6 @@ constexpr int kIdleSliceMs = 100;
 // Idle slices between two looks for clients that died.
 constexpr int kSlicesPerCleanup = 10;
 
-// Stores the words of `from` that differ from `into` (a line that keeps its
-// bytes stays shared between the two processors).
-void copy_changed(unsigned char* into, const unsigned char* from, std::uint32_t size) {
-  std::uint32_t at = 0;
-  for (; at + 8 <= size; at += 8) {
-    if (std::memcmp(into + at, from + at, 8) != 0) std::memcpy(into + at, from + at, 8);
-  }
-  if (at < size && std::memcmp(into + at, from + at, size - at) != 0) std::memcpy(into + at, from + at, size - at);
-}
-
 }  // namespace
 
 FastChannelServer::FastChannelServer(void* map_view, SharedBoard& board)
@@ -120,7 +110,7 @@ void FastChannelServer::answer(std::uint32_t posted) {
   // A request that keeps the board busy is answered once the work is done.
   wait_for_board_work(board_.board, message_, *stop_);
   if (command == sim::kCommandIoControl) {
-    copy_changed(channel_.record(), message_ + sim::kRecordOffset, size);
+    sim::copy_changed(channel_.record(), message_ + sim::kRecordOffset, size);
   } else {
     sim::store_word(header, sim::kTicketOffset, sim::load_word(message_, sim::kTicketOffset));
     sim::store_word(header, sim::kResultOffset, sim::load_word(message_, sim::kResultOffset));

@@ -126,6 +126,15 @@ platform::WaitResult wait_for_simulator(const SimulatorConnection& c, WaitSlice 
 // not sent or not answered.
 int plain_exchange(SimulatorConnection& c, const Message& message);
 
+// Takes the reply to an answered `message` from the words of its header
+// (`header`, at the interface's offsets) and its record (`record`): for 'I'
+// copies the record back with the length that was sent (the caller's size
+// word stays as the caller wrote it) and answers 0; for the others answers
+// the result word when `has_result` (else 0) and, after a successful 'O',
+// takes the new ticket.
+int take_reply(SimulatorConnection& c, const Message& message, const unsigned char* header,
+               const unsigned char* record, bool has_result);
+
 // Joins the fast channel that the simulator announced; false (and nothing
 // joined) when it cannot.
 bool join_fast_channel(SimulatorConnection& c);

@@ -38,6 +38,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "sys/simulator_layout.h"
 
@@ -137,6 +138,17 @@ struct ChannelView {
 
 inline ChannelView channel_of(void* map_view) {
   return ChannelView{static_cast<unsigned char*>(map_view) + kChannelOffset};
+}
+
+// Stores the 8-byte pieces of `from` that differ from `into`: a line that
+// keeps its bytes stays shared between the two processors instead of
+// moving to the writer's.
+inline void copy_changed(unsigned char* into, const unsigned char* from, std::uint32_t size) {
+  std::uint32_t at = 0;
+  for (; at + 8 <= size; at += 8) {
+    if (std::memcmp(into + at, from + at, 8) != 0) std::memcpy(into + at, from + at, 8);
+  }
+  if (at < size && std::memcmp(into + at, from + at, size - at) != 0) std::memcpy(into + at, from + at, size - at);
 }
 
 }  // namespace kx::simulator

@@ -53,17 +53,6 @@ bool wait_for_turn(SimulatorConnection& c, Ready ready, int limit_ms) {
   }
 }
 
-// Stores the words of `from` that differ from `into`: a line that holds the
-// same bytes as before stays shared between the two processors.
-void copy_changed(unsigned char* into, const void* from, std::uint32_t size) {
-  const auto* source = static_cast<const unsigned char*>(from);
-  std::uint32_t at = 0;
-  for (; at + 8 <= size; at += 8) {
-    if (std::memcmp(into + at, source + at, 8) != 0) std::memcpy(into + at, source + at, 8);
-  }
-  if (at < size && std::memcmp(into + at, source + at, size - at) != 0) std::memcpy(into + at, source + at, size - at);
-}
-
 void put(unsigned char* header, std::size_t offset, std::uint32_t value) {
   if (sim::load_word(header, offset) != value) sim::store_word(header, offset, value);
 }
@@ -117,7 +106,7 @@ int fast_exchange(SimulatorConnection& c, const Message& m) {
   put(header, sim::kUnitOffset, static_cast<std::uint32_t>(c.unit.load(std::memory_order_relaxed)));
   put(header, sim::kReservedOffset, static_cast<std::uint32_t>(c.reserved));
   if (m.record != nullptr) {
-    copy_changed(c.channel.record(), m.record, m.size);
+    sim::copy_changed(c.channel.record(), static_cast<const unsigned char*>(m.record), m.size);
   } else {
     sim::store_word(header, sim::kResultOffset, KX_ERROR_TRANSFER);
   }
@@ -150,18 +139,7 @@ int fast_exchange(SimulatorConnection& c, const Message& m) {
     }
   }
 
-  int answer = KX_ERROR_TRANSFER;
-  if (answered && m.record != nullptr) {
-    std::memcpy(m.record, c.channel.record(), m.size);
-    kx::wire::set_word_at(m.record, 0, m.size);
-    answer = 0;
-  } else if (answered) {
-    answer = static_cast<int>(sim::load_word(header, sim::kResultOffset));
-    if (m.command == sim::kCommandOpen && answer == 0) {
-      c.ticket = sim::load_word(header, sim::kTicketOffset);
-      c.unit.store(-1, std::memory_order_relaxed);
-    }
-  }
+  const int answer = answered ? take_reply(c, m, header, c.channel.record(), true) : KX_ERROR_TRANSFER;
   lock.release();
   return answer;
 }

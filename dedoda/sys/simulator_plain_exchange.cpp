@@ -106,19 +106,9 @@ int plain_exchange(SimulatorConnection& c, const Message& m) {
     // message after we gave up on it (a read would write into a buffer that
     // may be gone by then): leave it a message that ours refuses.
     sim::store_word(area, sim::kCommandOffset, 0);
-  } else if (m.record != nullptr) {
-    // The reply comes back with the length that was sent; the caller's size
-    // word stays as the caller wrote it.
-    std::memcpy(m.record, area + sim::kRecordOffset, m.size);
-    kx::wire::set_word_at(m.record, 0, m.size);
-    answer = 0;
   } else {
     // Only a simulator that announces the extension writes a result word.
-    answer = c.extended ? static_cast<int>(sim::load_word(area, sim::kResultOffset)) : 0;
-    if (m.command == sim::kCommandOpen && answer == 0) {
-      c.ticket = sim::load_word(area, sim::kTicketOffset);
-      c.unit.store(-1, std::memory_order_relaxed);
-    }
+    answer = take_reply(c, m, area, area + sim::kRecordOffset, c.extended);
   }
   mutex.release();
   return answer;

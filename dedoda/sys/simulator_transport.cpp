@@ -74,6 +74,21 @@ bool simulator_alive(const SimulatorConnection& c) {
   return c.simulator_stamp == 0 || platform::process_start_stamp(c.simulator_pid) == c.simulator_stamp;
 }
 
+int take_reply(SimulatorConnection& c, const Message& m, const unsigned char* header, const unsigned char* record,
+               bool has_result) {
+  if (m.record != nullptr) {
+    std::memcpy(m.record, record, m.size);
+    kx::wire::set_word_at(m.record, 0, m.size);
+    return 0;
+  }
+  const int answer = has_result ? static_cast<int>(sim::load_word(header, sim::kResultOffset)) : 0;
+  if (m.command == sim::kCommandOpen && answer == 0) {
+    c.ticket = sim::load_word(header, sim::kTicketOffset);
+    c.unit.store(-1, std::memory_order_relaxed);
+  }
+  return answer;
+}
+
 namespace {
 
 void store_status(void* record, std::int32_t status) {
