@@ -132,8 +132,9 @@ class Rollout(unittest.TestCase):
             untouched = fleet.flash_hashes()
 
             # ---- check mode: what would change, and not a byte written ----
-            status, results, stats, _ = fleet.playbook('orvix.boards.rollout', inventory,
-                                                       all_at_once, check=True)
+            status, results, stats, seconds = fleet.playbook('orvix.boards.rollout', inventory,
+                                                             all_at_once, check=True)
+            print('check mode run: %.1f s' % seconds)
             self.assertEqual(fleet.flash_hashes(), untouched)
             upgrade = results['Upgrade the boards that need it']
             self.assertEqual({h: bool(r['changed']) for h, r in upgrade.items()},
@@ -150,7 +151,8 @@ class Rollout(unittest.TestCase):
 
             # ---- batches of one, no failure allowed: the refused host comes
             # first, and no later batch runs ----
-            status, results, stats, _ = fleet.playbook('orvix.boards.rollout', inventory)
+            status, results, stats, seconds = fleet.playbook('orvix.boards.rollout', inventory)
+            print('run stopped after the first batch: %.1f s' % seconds)
             self.assertEqual(status, 2)
             self.assertEqual(sorted(stats), ['refused'])
             self.assertEqual(set(results['Read the boards of the host']), {'refused'})
@@ -162,8 +164,10 @@ class Rollout(unittest.TestCase):
                                                           all_at_once)
             self.assertEqual(status, 2)
             upgrade = results['Upgrade the boards that need it']
-            self.assertEqual(sorted(h for h, s in stats.items() if s['changed']),
-                             ['corrupt', 'old', 'pair'])
+            self.assertEqual(sorted(h for h, s in stats.items() if s['changed']), ['old', 'pair'])
+            self.assertEqual(sorted(h for h, s in stats.items() if s['failures']),
+                             ['corrupt', 'refused'])
+            self.assertTrue(upgrade['corrupt']['changed'])
             self.assertEqual({h: r['upgraded'] for h, r in upgrade.items()},
                              {'refused': [], 'old': [0], 'pair': [1], 'corrupt': [0],
                               'current': []})
@@ -202,14 +206,16 @@ class Rollout(unittest.TestCase):
             self.assertEqual(len(report.splitlines()), 1 + 6)
 
             upgrades = sum(r['seconds'] for r in upgrade.values())
-            print('fleet rollout: %d hosts, %d boards upgraded (one in one batch), '
-                  'wall time %.1f s, the upgrades (orvixup runs) %.1f s together'
+            print('fleet rollout: %d hosts in one batch, %d boards upgraded, wall time %.1f s, '
+                  'the upgrades (orvixup runs) %.1f s together (%s)'
                   % (len(fleet.hosts), sum(len(r['upgraded']) for r in upgrade.values()),
-                     wall, upgrades))
+                     wall, upgrades, ', '.join('%s %.1f s' % (h, r['seconds'])
+                                               for h, r in upgrade.items() if r['upgraded'])))
 
             # ---- a second run changes nothing ----
-            status, results, stats, _ = fleet.playbook('orvix.boards.rollout', inventory,
-                                                       all_at_once)
+            status, results, stats, seconds = fleet.playbook('orvix.boards.rollout', inventory,
+                                                             all_at_once)
+            print('second run: %.1f s' % seconds)
             self.assertEqual(fleet.flash_hashes(), upgraded)
             self.assertEqual([h for h, s in stats.items() if s['changed']], [])
             upgrade = results['Upgrade the boards that need it']

@@ -14,7 +14,8 @@ short_description: Lines of a fleet report from the results of board_info (and u
 description:
   - Builds one line per board of every host that has the registered result
     I(read), in the order of I(_input), with columns host, board, serial and
-    verdict; with I(upgrade), also what the upgrade task did on the host.
+    verdict; with I(upgrade), the verdict that the upgrade task read after
+    upgrading (where it did) and what it did to each board.
   - Hosts without the result (not read yet, in a later batch) are left out; a
     host whose read failed gets one line with the failure.
 options:
@@ -28,7 +29,7 @@ options:
     type: dict
     required: true
   read:
-    description: Name of the registered result of C(orvix.boards.board_info).
+    description: Name of the registered result of C(orvix.boards.board_info), before the upgrade.
     type: str
     required: true
   upgrade:
@@ -57,7 +58,7 @@ def board_outcome(result, index):
         return 'not run'
     if result.get('skipped'):
         return 'skipped'
-    entry = next((e for e in result.get('boards') or [] if e.get('index') == index), None)
+    entry = upgrade_entry(result, index)
     if entry is None:
         return 'failed: %s' % result.get('msg', '') if result.get('failed') else '-'
     if entry.get('upgraded'):
@@ -76,6 +77,12 @@ def board_outcome(result, index):
     return 'unchanged'
 
 
+def upgrade_entry(result, index):
+    if not result:
+        return None
+    return next((e for e in result.get('boards') or [] if e.get('index') == index), None)
+
+
 def host_rows(host, read, upgrade_result, with_upgrade):
     def outcome(index):
         return [board_outcome(upgrade_result, index)] if with_upgrade else []
@@ -91,6 +98,9 @@ def host_rows(host, read, upgrade_result, with_upgrade):
     for board in boards:
         if board.get('orvix'):
             verdict, done = describe_verdict(board), outcome(board.get('index'))
+            entry = upgrade_entry(upgrade_result, board.get('index')) if with_upgrade else None
+            if entry and entry.get('verdict_after'):
+                verdict = entry['verdict_after']
         else:
             verdict = (board.get('device_type') or {}).get('name') or 'other type'
             done = ['-'] if with_upgrade else []
