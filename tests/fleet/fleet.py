@@ -236,7 +236,8 @@ class Fleet:
                            ANSIBLE_SSH_ARGS='-o ControlMaster=no',
                            ANSIBLE_RETRY_FILES_ENABLED='False',
                            ANSIBLE_NOCOLOR='1',
-                           ANSIBLE_FORKS='5')
+                           ANSIBLE_FORKS='5',
+                           PYTHONDONTWRITEBYTECODE='1')
         command = ['ansible-playbook', '-i', inventory, playbook]
         if extra_vars:
             command += ['-e', json.dumps(extra_vars)]

@@ -17,6 +17,8 @@ import os
 import sys
 import unittest
 
+sys.dont_write_bytecode = True  # nothing written beside the sources
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fleet import Fleet, Host, orvixinfo_document  # noqa: E402
 
@@ -33,12 +35,16 @@ NEW_SET = '1.0.32.29'
 UPGRADED_REGIONS = [1, 2, 3, 4, 6]
 
 
-def fleet_hosts():
+def fleet_hosts(old_on_shared_memory):
     # In this order in the inventory: with batches of one host, the refused
-    # host's failure must stop every batch after it.
+    # host's failure must stop every batch after it. The old host is reached
+    # over SSH; its board is served by the shared-memory simulator where only
+    # read (that simulator serialises every message of every process on one
+    # mutex: beside two other upgrades on two busy cores its whole upgrade
+    # took 123 s where a device endpoint's took 25 s).
     return [
         Host('refused', ['serial=1401,driver=2.9.0.0']),
-        Host('old', ['serial=1201'], shared_memory=True, ssh=True),
+        Host('old', ['serial=1201'], shared_memory=old_on_shared_memory, ssh=True),
         Host('pair', ['serial=1301,current', 'serial=1302']),
         Host('corrupt', ['serial=1501,corrupt=1:0x100']),
         Host('current', ['serial=1101,current']),
@@ -55,8 +61,8 @@ def versions(regions):
 
 class BoardInfo(unittest.TestCase):
     def test_results_field_by_field_in_check_mode_too_and_errors_fail_with_the_programs_message(self):
-        hosts = fleet_hosts() + [Host('other', ['devtype=22,serial=7', 'serial=1601']),
-                                 Host('empty', [])]
+        hosts = fleet_hosts(old_on_shared_memory=True) + [
+            Host('other', ['devtype=22,serial=7', 'serial=1601']), Host('empty', [])]
         with Fleet(PROGRAMS, hosts) as fleet:
             status, results, stats, _ = fleet.playbook(os.path.join(HERE, 'board_info.yml'),
                                                        fleet.inventory())
@@ -125,7 +131,7 @@ class BoardInfo(unittest.TestCase):
 
 class Rollout(unittest.TestCase):
     def test_check_mode_then_the_first_failure_stops_the_batches_then_a_real_run_then_a_second_one(self):
-        with Fleet(PROGRAMS, fleet_hosts()) as fleet:
+        with Fleet(PROGRAMS, fleet_hosts(old_on_shared_memory=False)) as fleet:
             inventory = fleet.inventory()
             all_at_once = {'orvix_rollout_serial': len(fleet.hosts),
                            'orvix_rollout_max_fail_percentage': 100}

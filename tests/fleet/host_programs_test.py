@@ -7,6 +7,8 @@
 import sys
 import unittest
 
+sys.dont_write_bytecode = True  # nothing written beside the sources
+
 sys.path.insert(0, sys.argv.pop(1))
 from ansible_collections.orvix.boards.plugins.plugin_utils.host_programs import (  # noqa: E402
     command_module_call, failed_regions)
