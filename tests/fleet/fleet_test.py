@@ -165,12 +165,25 @@ class Rollout(unittest.TestCase):
             self.assertTrue(results['Upgrade the boards that need it']['refused']['failed'])
             self.assertEqual(fleet.flash_hashes(), untouched)
 
+            # ---- batches of two, no failure allowed: one failed host of two
+            # stops the batches after them ----
+            status, results, stats, seconds = fleet.playbook(
+                'orvix.boards.rollout', fleet.inventory(['refused', 'current', 'old', 'pair', 'corrupt']),
+                {'orvix_rollout_serial': 2})
+            print('batches of two, stopped after the first: %.1f s' % seconds)
+            self.assertEqual(status, 2)
+            self.assertEqual(sorted(stats), ['current', 'refused'])
+            self.assertFalse(results['Upgrade the boards that need it']['current'].get('failed'))
+            self.assertEqual(fleet.flash_hashes(), untouched)
+
             # ---- the real run ----
             status, results, stats, wall = fleet.playbook('orvix.boards.rollout', inventory,
                                                           all_at_once)
             self.assertEqual(status, 2)
             upgrade = results['Upgrade the boards that need it']
-            self.assertEqual(sorted(h for h, s in stats.items() if s['changed']), ['old', 'pair'])
+            # The corrupt host's flash was written too, and then failed to verify.
+            self.assertEqual(sorted(h for h, s in stats.items() if s['changed']),
+                             ['corrupt', 'old', 'pair'])
             self.assertEqual(sorted(h for h, s in stats.items() if s['failures']),
                              ['corrupt', 'refused'])
             self.assertTrue(upgrade['corrupt']['changed'])
