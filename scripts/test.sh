@@ -11,10 +11,12 @@ extra=()
 select=()
 if [ "${1:-}" = "--sanitize" ]; then
   # Everything but the tests that run whole upgrades (millions of requests,
-  # which the sanitizers slow down tenfold; they run in the normal build).
+  # which the sanitizers slow down tenfold; they run in the normal build) and
+  # the Ansible collection's tests (Python against the programs; the normal
+  # build runs them).
   build=build-asan
   extra=(-DDEDODA_SANITIZE=address,undefined -DDEDODA_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
-  select=(-LE upgrade)
+  select=(-LE 'upgrade|fleet')
 fi
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B "$build" -G Ninja "${extra[@]}"

@@ -5,8 +5,18 @@
 #include "platform/terminal.h"
 
 namespace orvixup {
+namespace {
+
+bool answering_yes = false;
+
+}  // namespace
+
+void answer_yes_unattended() { answering_yes = true; }
+
+bool unattended() { return answering_yes; }
 
 int read_answer(std::FILE* in) {
+  if (answering_yes) return 'y';
   int first = EOF;
   for (;;) {
     int c = std::fgetc(in);

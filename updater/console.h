@@ -10,7 +10,15 @@ namespace orvixup {
 // return) and returns its first character that is not 0, so an empty line
 // yields 10. End of input also ends the line: it then returns the first
 // character read before it, or EOF when there was none.
+// In an unattended run (see answer_yes_unattended) it returns 'y' at once
+// and reads nothing.
 int read_answer(std::FILE* in = stdin);
+
+// Makes the run unattended (orvixup --yes): from now on every answer is a
+// lower-case 'y' and no wait for Enter reads anything, so the log is what an
+// operator who typed y and Enter at every prompt would see.
+void answer_yes_unattended();
+bool unattended();
 
 // Makes everything printed so far visible (before a long wait, or before a
 // text goes to standard error).

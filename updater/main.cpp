@@ -1,7 +1,11 @@
 // orvixup: finds the Orvix boards that the driver offers and upgrades the
 // configuration flash of each one with the embedded image set.
 //
-//   orvixup [-c] [PCI,card:<n>]
+//   orvixup [-c] [--yes|-y] [PCI,card:<n>]
+//
+// --yes (or -y), anywhere on the command line, answers the question with yes
+// and never waits for Enter: standard input is never read, and the log is
+// byte for byte what an operator who typed y and Enter sees.
 //
 // Exit status: 0 when at least one Orvix board was handed to the upgrade and
 // no flash region failed; 1 when a flash region failed to program or verify;
@@ -27,10 +31,16 @@ constexpr const char* kCardPrefix = "PCI,card:";
 constexpr std::size_t kCardPrefixLength = 9;
 constexpr int kDefaultBoardCount = 8;
 
+bool is_yes_option(const char* argument) {
+  return std::strcmp(argument, "--yes") == 0 || std::strcmp(argument, "-y") == 0;
+}
+
 void print_usage(const char* program) {
   std::printf("Program %s called with unknown parameter.\n\n", program);
-  std::printf("Syntax: %s [PCI,card:<board#>]\n", program);
+  std::printf("Syntax: %s [-c] [--yes|-y] [PCI,card:<board#>]\n", program);
   std::printf("        <board#>     Zero-based index on all recognized QMX video boards.\n");
+  std::printf("        -c           Accepted; changes nothing.\n");
+  std::printf("        --yes, -y    Answer yes to the question and never wait for Enter.\n");
 }
 
 void print_banner() {
@@ -74,6 +84,17 @@ int main(int argc, char** argv) {
   bool board_programmed = false;
   bool region_failed = false;
   int serial_number = 0;
+
+  // --yes may stand anywhere; the other arguments keep their order.
+  int kept = 0;
+  for (int k = 0; k < argument_count; ++k) {
+    if (is_yes_option(arguments[k])) {
+      orvixup::answer_yes_unattended();
+    } else {
+      arguments[kept++] = arguments[k];
+    }
+  }
+  argument_count = kept;
 
   if (argument_count >= 1 && std::strcmp(arguments[0], "-c") == 0) {
     ++arguments;
@@ -125,6 +146,6 @@ int main(int argc, char** argv) {
 
   print_no_board();
   orvixup::flush_output();
-  std::getchar();
+  if (!orvixup::unattended()) std::getchar();
   return kExitNoBoard;
 }

@@ -2,9 +2,12 @@
 // processes, the operator's answers come from a script, and what orvixup
 // prints is compared with the whole expected log. The runs that program a
 // whole board are in orvixup_upgrade_test.cpp.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -142,6 +145,63 @@ TEST(OrvixupFlash, EveryFailingProgrammingRequestIsReportedAndTheNextRegionFollo
   // Nothing was written: the report after shows the old set again.
   expect_log(r, kBanner + up_to_question(0) + regions + kAfter + kReportBefore,
              kRegionFailedStatus);
+}
+
+// ---- unattended runs ----
+
+// Runs orvixup with `args` and a standard input that stays open and never
+// gets a byte: a run that read from it would wait until its time limit.
+RunResult run_with_silent_input(const std::vector<std::string>& args) {
+  int silent[2];
+  if (pipe2(silent, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  fcntl(silent[0], F_SETFD, 0);  // the read end goes to the child
+  std::vector<std::string> argv = {"/bin/sh", "-c",
+                                   "exec \"$0\" \"$@\" 0<&" + std::to_string(silent[0]) + " " +
+                                       std::to_string(silent[0]) + "<&-",
+                                   orvixup()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  RunResult result = kxtest::run_program(argv, "", {}, kQuickRunMs);
+  close(silent[0]);
+  close(silent[1]);
+  EXPECT_FALSE(result.timed_out) << "orvixup waited for input; output so far:\n" << result.out;
+  return result;
+}
+
+TEST(OrvixupYes, LogAndStatusAreAnOperatorsWhoTypedYAndEnterAndInputIsNeverRead) {
+  // Board 1's programming requests all fail (a wait for Enter after each
+  // region), board 2 is refused, board 0 is skipped, index 5 has no board.
+  SimProcess sim(kxtest::front_options(true, {"devtype=22,serial=7", "failprogram=163", "driver=2.9.0.0"}));
+  ASSERT_TRUE(sim.ready());
+  struct Case {
+    std::vector<std::string> interactive;
+    std::string input;
+    std::vector<std::string> unattended;
+  };
+  const std::string yes_and_enters = "y\n\n\n\n\n\n";
+  const Case cases[] = {
+      {{}, yes_and_enters, {"--yes"}},
+      {{}, yes_and_enters, {"-c", "-y"}},
+      {{"PCI,card:1"}, yes_and_enters, {"PCI,card:1", "-y"}},
+      {{"-c", "PCI,card:1"}, yes_and_enters, {"-y", "-c", "PCI,card:1", "--yes"}},
+      {{"PCI,card:2"}, "y\n", {"--yes", "PCI,card:2"}},
+      {{"PCI,card:5"}, "\n", {"PCI,card:5", "--yes"}},
+      {{"pci,card:1"}, "y\n", {"--yes", "pci,card:1"}},
+  };
+  for (const Case& c : cases) {
+    std::string name;
+    for (const auto& a : c.unattended) name += a + " ";
+    SCOPED_TRACE(name);
+    const RunResult operator_run = run(c.interactive, c.input);
+    const RunResult unattended_run = run_with_silent_input(c.unattended);
+    EXPECT_EQ(unattended_run.out, operator_run.out);
+    EXPECT_EQ(unattended_run.err, operator_run.err);
+    EXPECT_EQ(unattended_run.exit_code, operator_run.exit_code);
+  }
+  // The runs above went the ways that matter: the question and every wait,
+  // a refusal, no board, and the usage.
+  EXPECT_EQ(run_with_silent_input({"-y", "PCI,card:1"}).exit_code, kRegionFailedStatus);
+  expect_log(run_with_silent_input({"PCI,card:5", "-y"}), kBanner + kNoBoardBlock, kNoBoardStatus);
+  expect_log(run_with_silent_input({"-y", "x"}), usage(orvixup()), kNoBoardStatus);
 }
 
 // ---- the progress line on a terminal ----
