@@ -37,7 +37,7 @@ bool is_yes_option(const char* argument) {
 
 void print_usage(const char* program) {
   std::printf("Program %s called with unknown parameter.\n\n", program);
-  std::printf("Syntax: %s [-c] [--yes|-y] [PCI,card:<board#>]\n", program);
+  std::printf("Syntax: %s [PCI,card:<board#>]\n", program);
   std::printf("        <board#>     Zero-based index on all recognized QMX video boards.\n");
   std::printf("        -c           Accepted; changes nothing.\n");
   std::printf("        --yes, -y    Answer yes to the question and never wait for Enter.\n");

@@ -45,7 +45,7 @@ inline const std::string kNoBoardBlock =
 
 inline std::string usage(const std::string& program) {
   return "Program " + program + " called with unknown parameter.\n\n" + "Syntax: " + program +
-         " [-c] [--yes|-y] [PCI,card:<board#>]\n" +
+         " [PCI,card:<board#>]\n" +
          "        <board#>     Zero-based index on all recognized QMX video boards.\n" +
          "        -c           Accepted; changes nothing.\n" +
          "        --yes, -y    Answer yes to the question and never wait for Enter.\n";
