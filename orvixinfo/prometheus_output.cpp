@@ -149,8 +149,11 @@ std::string prometheus_document(const std::vector<BoardInfo>& boards, const hist
     if (!board.verdict) continue;
     for (const StateName& state : kStates) {
       const bool is = board.verdict->kind == state.kind;
+      // Every series of the family carries the same labels; the check is
+      // named on the refused state only.
       Labels labels = with(board_labels(board), "state", state.label);
-      if (is && board.verdict->refusal) labels.emplace_back("check", orvixup::check_name(board.verdict->refusal->check));
+      const bool names_check = is && board.verdict->refusal;
+      labels.emplace_back("check", names_check ? orvixup::check_name(board.verdict->refusal->check) : "");
       out.sample(labels, is ? 1 : 0);
     }
   }
