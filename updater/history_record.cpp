@@ -30,25 +30,6 @@ history::Answer answer_of(UpgradeEnd end) {
   return history::Answer::failed;
 }
 
-// The refusal text on one line: its lines trimmed, without "ERROR: ", joined by "; ".
-std::string one_line(const std::string& text) {
-  std::string joined;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    start = end + 1;
-    const std::size_t first = line.find_first_not_of(' ');
-    if (first == std::string::npos) continue;
-    line = line.substr(first, line.find_last_not_of(' ') - first + 1);
-    if (line.rfind("ERROR: ", 0) == 0) line = line.substr(7);
-    if (!joined.empty()) joined += "; ";
-    joined += line;
-  }
-  return joined;
-}
-
 std::optional<history::RegionContents> region_contents(const std::optional<FlashContents>& contents,
                                                        int region) {
   if (!contents) return std::nullopt;
@@ -76,7 +57,7 @@ history::UpgradeRecord make_record(int board, int serial, const UpgradeResult& r
   record.answer = answer_of(result.end);
   if (result.end == UpgradeEnd::refused && result.refusal) {
     record.check = check_name(result.refusal->check);
-    record.reason = one_line(result.refusal->text);
+    record.reason = refusal_line(*result.refusal);
   }
   if (result.end == UpgradeEnd::failed)
     record.error = history::LibraryError{result.error_code, kx::error_text(result.error_code)};

@@ -107,25 +107,31 @@ TEST_F(MixedBoards, OrvixinfoReadsTheHistoryBackAndSkipsATornLastLine) {
 }
 
 TEST(HistoryConcurrency, TwoUpgradesAtOnceBothLandWhole) {
-  // Two boards of one machine, each upgraded by its own orvixup.
-  SimProcess sim(kxtest::front_options(true, {"serial=2001,failprogram=163", "serial=2002,failprogram=163"}));
-  ASSERT_TRUE(sim.ready());
+  // Two boards, each upgraded by its own orvixup at the same time. A board
+  // that one orvixup holds open keeps the library from reaching the later
+  // indices of the same device folder, so each board has a simulator of its
+  // own; the history file is the one both append to.
+  SimProcess first(kxtest::front_options(true, {"serial=2001,failprogram=163"}));
+  SimProcess second(kxtest::front_options(true, {"serial=2002,failprogram=163"}));
+  ASSERT_TRUE(first.ready() && second.ready());
   kxtest::TempDir dir;
   const std::string path = dir.path() + "/history.jsonl";
+  auto env_of = [&](const SimProcess& sim) {
+    return std::vector<std::string>{history_env(path), "KX_DEVICE_DIR=" + sim.device_dir(),
+                                    "KX_SIM_NAMESPACE=" + sim.sim_namespace()};
+  };
   kxtest::RunResult runs[2];
-  std::thread second([&] { runs[1] = orvixup_log::run({"PCI,card:1"}, "y\n\n\n\n\n\n", orvixup_log::kQuickRunMs,
-                                                      {history_env(path)}); });
-  runs[0] = orvixup_log::run({"PCI,card:0"}, "y\n\n\n\n\n\n", orvixup_log::kQuickRunMs, {history_env(path)});
-  second.join();
+  std::thread other([&] { runs[1] = orvixup_log::run({}, "y\n\n\n\n\n\n", orvixup_log::kQuickRunMs, env_of(second)); });
+  runs[0] = orvixup_log::run({}, "y\n\n\n\n\n\n", orvixup_log::kQuickRunMs, env_of(first));
+  other.join();
   const auto records = records_of(path);
-  ASSERT_EQ(records.size(), 2u);
-  for (int i = 0; i < 2; ++i) {
-    const int board = records[i]["board"];
-    ASSERT_TRUE(board == 0 || board == 1);
-    EXPECT_NE(records[0]["board"], records[1]["board"]);
-    const auto cards = cards_of(runs[board].out);
+  ASSERT_EQ(records.size(), 2u) << runs[0].out << runs[1].out;
+  EXPECT_NE(records[0]["serial"], records[1]["serial"]);
+  for (const auto& record : records) {
+    const int run = record["serial"] == 2001 ? 0 : 1;
+    const auto cards = cards_of(runs[run].out);
     ASSERT_EQ(cards.size(), 1u);
-    expect_record_matches(records[i], cards[0]);
+    expect_record_matches(record, cards[0]);
   }
 }
 
