@@ -3,11 +3,15 @@
 // record, a full disk is an error, and the record times read back.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "history/history_file.h"
 #include "history/upgrade_record.h"
@@ -107,6 +111,49 @@ TEST(HistoryFile, ATornLineIsSkippedWithANoteAndTheNextRecordStaysWhole) {
   std::remove(path.c_str());
 }
 
+// Every writer's records whole and in its own order, each of its labels of
+// the writer's own length.
+void expect_whole_records(const std::string& path, int writers, int records_each) {
+  history::History read;
+  std::string error;
+  ASSERT_TRUE(history::read_history(path, read, error)) << error;
+  EXPECT_TRUE(read.notes.empty()) << read.notes[0];
+  ASSERT_EQ(read.records.size(), std::size_t(writers * records_each));
+  std::map<int, int> next_serial;
+  for (const auto& record : read.records) {
+    const int writer = record["board"];
+    EXPECT_EQ(record["serial"], next_serial[writer]++);
+    EXPECT_EQ(record["regions"][0]["before"]["label"].get<std::string>().size(), std::size_t(9000 + 1000 * writer));
+  }
+}
+
+TEST(HistoryFile, ConcurrentThreadsAppendWholeLines) {
+  // Each append opens the file anew, so the threads contend for its lock as
+  // processes do.
+#ifdef _WIN32
+  const std::string path = std::string(std::getenv("TEMP")) + "\\orvix-threads-history.jsonl";
+  std::remove(path.c_str());
+#else
+  kxtest::TempDir dir;
+  const std::string path = dir.path() + "/history.jsonl";
+#endif
+  constexpr int kWriters = 4;
+  constexpr int kRecords = 25;
+  std::vector<std::thread> writers;
+  std::atomic<int> failures{0};
+  for (int w = 0; w < kWriters; ++w)
+    writers.emplace_back([&, w] {
+      std::string error;
+      for (int i = 0; i < kRecords; ++i)
+        if (!history::append_record(at(path), history::record_line(record_of(w, i, 9000 + 1000 * w)), error))
+          ++failures;
+    });
+  for (std::thread& writer : writers) writer.join();
+  EXPECT_EQ(failures, 0);
+  expect_whole_records(path, kWriters, kRecords);
+  std::remove(path.c_str());
+}
+
 TEST(HistoryFile, AMissingFileIsAnEmptyHistory) {
   history::History read;
   std::string error;
@@ -166,17 +213,7 @@ TEST(HistoryFile, ConcurrentWritersAppendWholeLines) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   }
-  history::History read;
-  std::string error;
-  ASSERT_TRUE(history::read_history(path, read, error)) << error;
-  EXPECT_TRUE(read.notes.empty()) << read.notes[0];
-  ASSERT_EQ(read.records.size(), std::size_t{kWriters * kRecords});
-  std::map<int, int> next_serial;  // each writer's records stay in its order
-  for (const auto& record : read.records) {
-    const int writer = record["board"];
-    EXPECT_EQ(record["serial"], next_serial[writer]++);
-    EXPECT_EQ(record["regions"][0]["before"]["label"].get<std::string>().size(), std::size_t(9000 + 1000 * writer));
-  }
+  expect_whole_records(path, kWriters, kRecords);
 }
 
 TEST(HistoryFile, AFullDiskOrAFolderInPlaceOfTheFileIsAnError) {
