@@ -33,8 +33,8 @@ bool refused(std::optional<Refusal> refusal, UpgradeResult& outcome) {
   return true;
 }
 
-// The reason the flash report stopped, read again for the history: the
-// version rule it broke, or the call that failed.
+// The reason the flash report stopped, for the history: the version rule it
+// broke, or the call that failed.
 void keep_report_failure(const FlashContents& contents, UpgradeResult& outcome) {
   if (contents.refusal) {
     outcome.end = UpgradeEnd::refused;
@@ -91,9 +91,8 @@ UpgradeResult upgrade_board(kx_handle* kx, bool verify) {
   flush_output();
   status = request_flash_info(kx);
   if (status != KX_OK) report_error(kx, status);
-  const bool reported = report_flash_contents(kx);
-  outcome.before = read_flash_contents(kx, WalkEnd::whole);
-  if (!reported) {
+  outcome.before = read_flash_contents(kx, WalkEnd::at_first_rule);
+  if (!print_flash_report(*outcome.before)) {
     keep_report_failure(*outcome.before, outcome);
     return outcome;
   }
@@ -128,8 +127,8 @@ UpgradeResult upgrade_board(kx_handle* kx, bool verify) {
   std::printf("Checking versions after upgrade, This takes 30s\n");
   flush_output();
   request_flash_info(kx);
-  report_flash_contents(kx);
-  outcome.after = read_flash_contents(kx, WalkEnd::whole);
+  outcome.after = read_flash_contents(kx, WalkEnd::at_first_rule);
+  print_flash_report(*outcome.after);
   outcome.end = UpgradeEnd::upgraded;
   outcome.status = 0;
   return outcome;
