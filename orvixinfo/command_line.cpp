@@ -13,20 +13,45 @@ std::optional<int> parse_board(std::string_view text) {
   return index;
 }
 
+// The options without a value, and the switch each one sets.
+struct Flag {
+  std::string_view name;
+  bool Options::*member;
+};
+constexpr Flag kFlags[] = {
+    {"--json", &Options::json},
+    {"--help", &Options::help},
+    {"--version", &Options::version},
+    {"--history", &Options::history},
+    {"--prometheus", &Options::prometheus},
+};
+
+const Flag* find_flag(std::string_view name) {
+  for (const Flag& flag : kFlags)
+    if (flag.name == name) return &flag;
+  return nullptr;
+}
+
 }  // namespace
 
 const char* usage() {
   return "usage: orvixinfo [--json] [--board N] [--help] [--version]\n"
+         "       orvixinfo --history [--json] [--board N]\n"
+         "       orvixinfo --prometheus [--output FILE] [--board N]\n"
          "Lists the boards that the driver offers (indices 0 to 7), what each Orvix\n"
          "board holds, and whether it needs the upgrade that orvixup carries.\n"
          "Reads only: it never writes to a board and never asks a question.\n"
-         "  --json     one JSON document on standard output instead of the table\n"
-         "  --board N  only board index N (0 to 7)\n"
-         "  --help     this text\n"
-         "  --version  program, library and image set versions\n"
+         "  --json          one JSON document on standard output instead of the table\n"
+         "  --board N       only board index N (0 to 7)\n"
+         "  --history       orvixup's upgrade history (ORVIX_HISTORY, or the system's place)\n"
+         "  --prometheus    the inventory as Prometheus metrics (text exposition format)\n"
+         "  --output FILE   with --prometheus: replace FILE (written beside it, then renamed)\n"
+         "  --help          this text\n"
+         "  --version       program, library and image set versions\n"
          "Exit status: 0 every Orvix board is up to date; 1 at least one is not (upgrade\n"
          "available or refused); 2 no Orvix board found; 3 error (bad argument, a board\n"
-         "that stops answering, output failure).\n";
+         "that stops answering, output failure). --history and --prometheus: 0 once\n"
+         "written, 3 on error.\n";
 }
 
 std::optional<Options> parse_command_line(int argc, const char* const* argv, std::string& error) {
@@ -40,32 +65,48 @@ std::optional<Options> parse_command_line(int argc, const char* const* argv, std
       name = arg.substr(0, equals);
       value = arg.substr(equals + 1);
     }
-    if (name == "--json" || name == "--help" || name == "--version") {
+    const Flag* flag = find_flag(name);
+    if (flag != nullptr) {
       if (value) {
         error = "option '" + std::string(name) + "' takes no value";
         return std::nullopt;
       }
-      if (name == "--json") options.json = true;
-      if (name == "--help") options.help = true;
-      if (name == "--version") options.version = true;
+      options.*(flag->member) = true;
       continue;
     }
-    if (name != "--board") {
+    if (name != "--board" && name != "--output") {
       error = "unknown option '" + std::string(arg) + "'";
       return std::nullopt;
     }
     if (!value) {
       if (i + 1 >= argc) {
-        error = "option '--board' needs a board number (0 to 7)";
+        error = name == "--board" ? "option '--board' needs a board number (0 to 7)"
+                                  : "option '--output' needs a file name";
         return std::nullopt;
       }
       value = argv[++i];
+    }
+    if (name == "--output") {
+      if (value->empty()) {
+        error = "option '--output' needs a file name";
+        return std::nullopt;
+      }
+      options.output = std::string(*value);
+      continue;
     }
     options.board = parse_board(*value);
     if (!options.board) {
       error = "bad board number '" + std::string(*value) + "' (0 to 7)";
       return std::nullopt;
     }
+  }
+  if (options.output && !options.prometheus) {
+    error = "option '--output' goes with '--prometheus' only";
+    return std::nullopt;
+  }
+  if (options.prometheus && (options.json || options.history)) {
+    error = "option '--prometheus' goes with neither '--json' nor '--history'";
+    return std::nullopt;
   }
   return options;
 }

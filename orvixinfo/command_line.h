@@ -1,6 +1,7 @@
 // orvixinfo's command line:
 //
-//   orvixinfo [--json] [--board N] [--help] [--version]
+//   orvixinfo [--json] [--board N] [--history] [--prometheus [--output FILE]]
+//             [--help] [--version]
 #pragma once
 
 #include <optional>
@@ -13,6 +14,9 @@ inline constexpr int kBoardIndices = 8;  // 0 to 7, as orvixup walks them
 struct Options {
   bool json = false;
   std::optional<int> board;  // only this index
+  bool history = false;      // the upgrade history instead of the inventory
+  bool prometheus = false;   // the inventory as Prometheus metrics
+  std::optional<std::string> output;  // --prometheus: the file to replace
   bool help = false;
   bool version = false;
 };

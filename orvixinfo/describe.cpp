@@ -8,12 +8,6 @@
 namespace orvixinfo {
 namespace {
 
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\n')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.remove_suffix(1);
-  return text;
-}
-
 // The two-digit (or four-digit) decimal number that binary-coded decimal
 // `digits` nibbles of `word` spell; -1 when a nibble is not a digit.
 int bcd_value(unsigned word, int digits) {
@@ -28,21 +22,7 @@ int bcd_value(unsigned word, int digits) {
 
 }  // namespace
 
-std::string refusal_reason(const orvixup::Refusal& refusal) {
-  constexpr std::string_view kErrorMark = "ERROR: ";
-  std::string reason;
-  std::string_view text = refusal.text;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = trim(text.substr(0, end));
-    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-    if (line.empty()) continue;
-    if (reason.empty() && line.starts_with(kErrorMark)) line.remove_prefix(kErrorMark.size());
-    if (!reason.empty()) reason += "; ";
-    reason += line;
-  }
-  return reason;
-}
+std::string refusal_reason(const orvixup::Refusal& refusal) { return orvixup::refusal_line(refusal); }
 
 std::optional<std::string> iso_date_time(int date, int time) {
   if (date == 0) return std::nullopt;

@@ -3,10 +3,13 @@
 // never writes to a board, never asks a question and never waits for input.
 //
 //   orvixinfo [--json] [--board N] [--help] [--version]
+//   orvixinfo --history [--json] [--board N]
+//   orvixinfo --prometheus [--output FILE] [--board N]
 //
 // Exit status: 0 every Orvix board is up to date; 1 at least one is not; 2 no
 // Orvix board; 3 error (bad argument, a board that stopped answering, output
-// failure).
+// failure). With --history or --prometheus: 0 once written, 3 on error.
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -14,9 +17,11 @@
 #include "orvixinfo/command_line.h"
 #include "orvixinfo/describe.h"
 #include "orvixinfo/exit_status.h"
+#include "orvixinfo/history_output.h"
 #include "orvixinfo/inventory.h"
 #include "orvixinfo/json_output.h"
 #include "orvixinfo/program_version.h"
+#include "orvixinfo/prometheus_output.h"
 #include "orvixinfo/table_output.h"
 
 namespace {
@@ -40,6 +45,54 @@ void report_errors(const std::vector<BoardInfo>& boards) {
       std::fprintf(stderr, "orvixinfo: board %d: %s\n", board.index, error_line(*board.error).c_str());
 }
 
+// Reads the history at its place; notes about skipped lines go to standard
+// error. False when the file exists but cannot be read.
+bool read_history(HistoryView& view) {
+  view.location = history::history_location();
+  if (view.location.off || view.location.path.empty()) return true;
+  std::string error;
+  if (!history::read_history(view.location.path, view.history, error)) {
+    std::fprintf(stderr, "orvixinfo: history: %s\n", error.c_str());
+    return false;
+  }
+  for (const std::string& note : view.history.notes)
+    std::fprintf(stderr, "orvixinfo: history %s: %s\n", view.location.path.c_str(), note.c_str());
+  return true;
+}
+
+int show_history(const Options& options) {
+  HistoryView view;
+  if (!read_history(view)) return kError;
+  const std::string text = options.json ? history_json(view, options.board) : history_table(view, options.board);
+  if (!write_output(text)) {
+    std::fprintf(stderr, "orvixinfo: cannot write the output\n");
+    return kError;
+  }
+  return kAllUpToDate;
+}
+
+int write_metrics(const Options& options, const orvixup::ImageSet& set) {
+  const int first = options.board.value_or(0);
+  const int last = options.board.value_or(kBoardIndices - 1);
+  const auto start = std::chrono::steady_clock::now();
+  const std::vector<BoardInfo> boards = read_boards(first, last, set);
+  InventoryRun run;
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  report_errors(boards);
+  for (const BoardInfo& board : boards)
+    if (board.error) run.success = false;
+  HistoryView view;
+  read_history(view);  // an unreadable history leaves the last upgrades out
+  const std::string text = prometheus_document(boards, view.history, run);
+  std::string error;
+  const bool written = options.output ? replace_with(*options.output, text, error) : write_output(text);
+  if (!written) {
+    std::fprintf(stderr, "orvixinfo: cannot write the metrics%s%s\n", error.empty() ? "" : ": ", error.c_str());
+    return kError;
+  }
+  return kAllUpToDate;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,7 +105,9 @@ int main(int argc, char** argv) {
   if (options->help) return write_output(usage()) ? kAllUpToDate : kError;
   if (options->version) return write_output(version_text()) ? kAllUpToDate : kError;
 
+  if (options->history) return show_history(*options);
   const orvixup::ImageSet set = orvixup::embedded_image_set();
+  if (options->prometheus) return write_metrics(*options, set);
   const int first = options->board.value_or(0);
   const int last = options->board.value_or(kBoardIndices - 1);
   const std::vector<BoardInfo> boards = read_boards(first, last, set);

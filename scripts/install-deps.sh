@@ -21,6 +21,9 @@ command -v ansible-lint >/dev/null || need+=(ansible-lint)
 [ -x /usr/sbin/sshd ] || need+=(openssh-server)
 command -v ssh-keygen >/dev/null || need+=(openssh-client)
 [ -x /usr/bin/python3 ] || need+=(python3)
+# Monitoring tests: promtool checks the metrics, node_exporter serves them.
+command -v promtool >/dev/null || need+=(prometheus)
+command -v prometheus-node-exporter >/dev/null || need+=(prometheus-node-exporter)
 if [ ${#need[@]} -gt 0 ]; then
   SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo
   $SUDO apt-get update

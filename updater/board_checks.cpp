@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "updater/version_fields.h"
@@ -116,6 +117,24 @@ std::optional<Refusal> check_version_record(const kx_version& record) {
   if (std::strcmp(record.name, "cpld") == 0 && v.major < 2)
     return Refusal{Check::cpld, "This update is only for cpldversion 2 and higher\n"};
   return std::nullopt;
+}
+
+std::string refusal_line(const Refusal& refusal) {
+  constexpr std::string_view kErrorMark = "ERROR: ";
+  std::string reason;
+  std::string_view text = refusal.text;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+    if (line.empty()) continue;
+    if (reason.empty() && line.starts_with(kErrorMark)) line.remove_prefix(kErrorMark.size());
+    if (!reason.empty()) reason += "; ";
+    reason += line;
+  }
+  return reason;
 }
 
 }  // namespace orvixup

@@ -32,6 +32,10 @@ struct Refusal {
   std::string text;  // what orvixup prints, line ends included
 };
 
+// The refusal as one line: the updater's lines, trimmed, without the leading
+// "ERROR: ", joined by "; ".
+std::string refusal_line(const Refusal& refusal);
+
 std::optional<Refusal> check_driver(int driver_version);
 std::optional<Refusal> check_variant(int card_options);
 std::optional<Refusal> check_chip_pair(int chip_pair);

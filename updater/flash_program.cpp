@@ -125,6 +125,7 @@ int program_flash_region(kx_handle* kx, int region, const orvix::images::FlashIm
   progress.writing();
   int result = io.driver_request(kx, KX_FLASH_PROGRAM_REQUEST, &program);
   progress.written();
+  if (io.program_status != nullptr) *io.program_status = result;
 
   if (result == KX_OK && verify) result = verify_region(kx, region, buffer.get(), io, progress);
   progress.end_region();

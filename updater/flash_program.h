@@ -19,6 +19,9 @@ class UpgradeProgress;
 struct FlashIo {
   int (*driver_request)(kx_handle* kx, int code, void* record) = kx_driver_request;
   std::FILE* answers = stdin;
+  // When set, receives the programming request's own code (KX_OK when the
+  // driver took the image), which tells a failed write from a failed read-back.
+  int* program_status = nullptr;
 };
 
 // Programs `image` into flash region `region` (the whole region: the image

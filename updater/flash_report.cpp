@@ -22,7 +22,10 @@ void print_flash_line(const FlashModule& module) {
 }  // namespace
 
 bool report_flash_contents(kx_handle* kx, VersionStatusFn version_status) {
-  const FlashContents contents = read_flash_contents(kx, WalkEnd::at_first_rule, version_status);
+  return print_flash_report(read_flash_contents(kx, WalkEnd::at_first_rule, version_status));
+}
+
+bool print_flash_report(const FlashContents& contents) {
   // The walk ended at the first broken rule, so every line read comes before
   // the rule's message.
   for (const FlashModule& module : contents.modules)

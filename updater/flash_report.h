@@ -14,4 +14,8 @@ namespace orvixup {
 // is printed). Prints to standard output only.
 bool report_flash_contents(kx_handle* kx, VersionStatusFn version_status = kx_version_status);
 
+// Prints the report of a walk that ended at its first broken rule
+// (read_flash_contents with WalkEnd::at_first_rule); the same result.
+bool print_flash_report(const FlashContents& contents);
+
 }  // namespace orvixup

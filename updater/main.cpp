@@ -18,6 +18,7 @@
 #include "dedoda.h"
 #include "images/image_table.h"
 #include "updater/console.h"
+#include "updater/history_record.h"
 #include "updater/package.h"
 #include "updater/upgrade.h"
 
@@ -135,6 +136,7 @@ int main(int argc, char** argv) {
       std::printf(" Programming card %d\n", board);
       orvixup::UpgradeResult result = orvixup::upgrade_board(kx, verify);
       if (result.region_failed) region_failed = true;
+      orvixup::record_upgrade(board, serial_number, result, region_failed ? kExitRegionFailed : kExitUpgraded);
       board_programmed = true;
     } else {
       std::printf(" Skipping card %d\n", board);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 #include "updater/board_checks.h"
 #include "updater/console.h"
@@ -22,11 +23,25 @@ void report_error(kx_handle* kx, int code) {
   kx_errorprint(kx, code);
 }
 
-// Prints the refusal, if there is one; true when the board was refused.
-bool refused(const std::optional<Refusal>& refusal) {
+// Prints the refusal, if there is one, and keeps it for the history; true
+// when the board was refused.
+bool refused(std::optional<Refusal> refusal, UpgradeResult& outcome) {
   if (!refusal) return false;
   std::fputs(refusal->text.c_str(), stdout);
+  outcome.end = UpgradeEnd::refused;
+  outcome.refusal = std::move(refusal);
   return true;
+}
+
+// The reason the flash report stopped, for the history: the version rule it
+// broke, or the call that failed.
+void keep_report_failure(const FlashContents& contents, UpgradeResult& outcome) {
+  if (contents.refusal) {
+    outcome.end = UpgradeEnd::refused;
+    outcome.refusal = contents.refusal;
+  } else {
+    outcome.error_code = contents.status;
+  }
 }
 
 }  // namespace
@@ -38,9 +53,11 @@ UpgradeResult upgrade_board(kx_handle* kx, bool verify) {
   int status = kx_query(kx, KX_QUERY_VERSION_DRIVER, 0, &driver_version);
   if (status != KX_OK) {
     report_error(kx, status);
+    outcome.error_code = status;
     return outcome;
   }
-  if (refused(check_driver(driver_version))) return outcome;
+  outcome.driver_version = driver_version;
+  if (refused(check_driver(driver_version), outcome)) return outcome;
 
   int chip_pair = 0;
   int flash_size = 0;
@@ -55,25 +72,30 @@ UpgradeResult upgrade_board(kx_handle* kx, bool verify) {
     status = kx_query(kx, query.code, 0, query.value);
     if (status != KX_OK) {
       report_error(kx, status);
+      outcome.error_code = status;
       return outcome;
     }
   }
 
   std::printf("Card has %d byte flash\n", flash_size);
 
-  if (refused(check_variant(card_options))) return outcome;
-  if (refused(check_chip_pair(chip_pair))) return outcome;
+  if (refused(check_variant(card_options), outcome)) return outcome;
+  if (refused(check_chip_pair(chip_pair), outcome)) return outcome;
   std::printf("Upgrades Orvix fx%02x-sx%02x to %s\n", 0x100, 0x55, img::kPackageVersionText);
 
   const ImageSet set = embedded_image_set();
-  if (refused(check_images(set))) return outcome;
+  if (refused(check_images(set), outcome)) return outcome;
 
   std::printf("\n");
   std::printf("Checking versions before upgrade, This takes 30s\n");
   flush_output();
   status = request_flash_info(kx);
   if (status != KX_OK) report_error(kx, status);
-  if (!report_flash_contents(kx)) return outcome;
+  outcome.before = read_flash_contents(kx, WalkEnd::at_first_rule);
+  if (!print_flash_report(*outcome.before)) {
+    keep_report_failure(*outcome.before, outcome);
+    return outcome;
+  }
 
   std::printf("\n");
   std::printf("Are you sure that you want to continue ?\n");
@@ -83,15 +105,21 @@ UpgradeResult upgrade_board(kx_handle* kx, bool verify) {
   if (read_answer() != 'y') {
     std::printf("\n");
     std::printf("Update aborted\n");
+    outcome.end = UpgradeEnd::aborted;
     return outcome;
   }
 
   UpgradeProgress progress(img::kImageCount, verify);
   for (int k = 0; k < img::kImageCount; ++k) {
     const RegionPlan& plan = kRegionPlan[k];
+    RegionOutcome& region = outcome.regions.emplace_back();
+    region.region = plan.region;
+    FlashIo io;
+    io.program_status = &region.program_code;
     int result = program_flash_region(kx, plan.region, set.table[plan.entry],
                                       static_cast<std::uint32_t>(img::kPackageVersionWord),
-                                      set.labels[k], verify, {}, &progress);
+                                      set.labels[k], verify, io, &progress);
+    region.code = result;
     if (result != KX_OK) outcome.region_failed = true;
   }
 
@@ -99,7 +127,9 @@ UpgradeResult upgrade_board(kx_handle* kx, bool verify) {
   std::printf("Checking versions after upgrade, This takes 30s\n");
   flush_output();
   request_flash_info(kx);
-  report_flash_contents(kx);
+  outcome.after = read_flash_contents(kx, WalkEnd::at_first_rule);
+  print_flash_report(*outcome.after);
+  outcome.end = UpgradeEnd::upgraded;
   outcome.status = 0;
   return outcome;
 }

@@ -3,13 +3,40 @@
 // flash report after.
 #pragma once
 
+#include <optional>
+#include <vector>
+
 #include "dedoda.h"
+#include "updater/board_checks.h"
+#include "updater/flash_contents.h"
 
 namespace orvixup {
+
+// How the upgrade of a board ended, for the history.
+enum class UpgradeEnd {
+  failed,    // a library call failed before the question (error_code)
+  refused,   // a check refused the board (refusal)
+  aborted,   // the operator did not answer 'y'
+  upgraded,  // every planned region was handed to the driver
+};
+
+// One planned region after its programming call.
+struct RegionOutcome {
+  int region = 0;
+  int code = KX_OK;          // program_flash_region's result
+  int program_code = -1;     // the programming request's own code (-1: not sent)
+};
 
 struct UpgradeResult {
   int status = -1;             // 0 when the programming step was reached, else -1
   bool region_failed = false;  // a region failed to program or verify
+  UpgradeEnd end = UpgradeEnd::failed;
+  int error_code = KX_OK;                // failed: the failing call's code
+  std::optional<Refusal> refusal;        // refused: the check and its text
+  std::optional<int> driver_version;     // once read (driver form)
+  std::optional<FlashContents> before;   // the flash contents before the question
+  std::optional<FlashContents> after;    // the flash contents after the upgrade
+  std::vector<RegionOutcome> regions;    // upgraded: in programming order
 };
 
 // Upgrades the board behind `kx` (left open for the caller to close).

@@ -1,0 +1,24 @@
+// orvixup's upgrade history as orvixinfo shows it: a table for people, or
+// the records as one JSON document.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "history/history_file.h"
+
+namespace orvixinfo {
+
+inline constexpr int kHistorySchema = 1;
+
+// What was read: the place (or that the history is off) and the records.
+struct HistoryView {
+  history::Location location;
+  history::History history;
+};
+
+// The records of board `board` alone when it is set.
+std::string history_table(const HistoryView& view, std::optional<int> board);
+std::string history_json(const HistoryView& view, std::optional<int> board);
+
+}  // namespace orvixinfo

@@ -1,0 +1,23 @@
+// The history record of one board that orvixup handed to the upgrade, and
+// appending it to the upgrade history.
+#pragma once
+
+#include <cstdio>
+
+#include "history/upgrade_record.h"
+#include "updater/upgrade.h"
+
+namespace orvixup {
+
+// The record of board `board` (serial number `serial`) after `result`;
+// `exit_status` is the run's exit status as it stands after this board. The
+// time and host are left for the caller.
+history::UpgradeRecord make_record(int board, int serial, const UpgradeResult& result, int exit_status);
+
+// Appends the record of the board to the history (ORVIX_HISTORY, or the
+// system's place). A history that cannot be written costs one warning line
+// on `warnings` for the whole run and changes nothing else.
+void record_upgrade(int board, int serial, const UpgradeResult& result, int exit_status,
+                    std::FILE* warnings = stderr);
+
+}  // namespace orvixup
