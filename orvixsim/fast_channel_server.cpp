@@ -18,10 +18,15 @@ constexpr int kIdleSliceMs = 100;
 // Idle slices between two looks for clients that died.
 constexpr int kSlicesPerCleanup = 10;
 
+// Counts one more; this thread alone writes the word, so no locked step.
+void count(std::atomic<std::uint32_t>& word) {
+  word.store(word.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+}
+
 }  // namespace
 
 FastChannelServer::FastChannelServer(void* map_view, SharedBoard& board)
-    : channel_(sim::channel_of(map_view)), progress_(sim::progress_of(map_view)), board_(board) {}
+    : channel_(sim::channel_of(map_view)), progress_(sim::channel_progress_of(map_view)), board_(board) {}
 
 bool FastChannelServer::create(std::string& failed) {
   std::memset(channel_.base, 0, sim::kChannelSize);
@@ -45,6 +50,10 @@ bool FastChannelServer::create(std::string& failed) {
 bool FastChannelServer::wait_for_message(int slice_ms) {
   sim::ChannelTurn* turn = channel_.turn();
   auto posted = [turn] { return sim::turn_state(turn->turn.load(std::memory_order_acquire)) == sim::kTurnPosted; };
+  for (int look = 0; look < sim::kQuickLooks; ++look) {
+    platform::detail::cpu_relax();
+    if (posted()) return true;
+  }
   sim::ChannelProcessors* processors = channel_.processors();
   if (platform::detail::spin_until(posted, [&] { return processors->client.load(std::memory_order_relaxed); },
                                    &processors->server)) {
@@ -78,7 +87,7 @@ void FastChannelServer::serve(const std::atomic<bool>& stop, const std::atomic<b
 
 void FastChannelServer::answer(std::uint32_t posted) {
   sim::ChannelTurn* turn = channel_.turn();
-  progress_->taken.fetch_add(1, std::memory_order_relaxed);
+  count(progress_->taken);
   // Copy the message out: from here on the client's bytes cannot change
   // what the board sees.
   unsigned char* header = channel_.header();
@@ -95,13 +104,18 @@ void FastChannelServer::answer(std::uint32_t posted) {
     std::memcpy(message_ + sim::kRecordOffset, channel_.record(), size);
     if (claimed > sim::kChannelMaxRecord) sim::store_word(message_ + sim::kRecordOffset, 0, 0xFFFFFFFFu);
   }
-  // Claim it; a client that gave up meanwhile withdrew it, and then it is
-  // not carried out at all.
-  std::uint32_t expected = posted;
-  if (!turn->turn.compare_exchange_strong(expected, sim::with_state(posted, sim::kTurnTaken),
-                                          std::memory_order_acq_rel)) {
-    progress_->answered.fetch_add(1, std::memory_order_relaxed);
-    return;
+  // A read or write moves bytes of the client's own memory: claim it
+  // first, and carry it out only when its client has not withdrawn it.
+  // Other messages are answered in the channel alone and need no claim: a
+  // client that gives up on one leaves it posted, and the next client waits
+  // for its answer before it writes the channel.
+  if (command == sim::kCommandRead || command == sim::kCommandWrite) {
+    std::uint32_t expected = posted;
+    if (!turn->turn.compare_exchange_strong(expected, sim::with_state(posted, sim::kTurnTaken),
+                                            std::memory_order_acq_rel)) {
+      count(progress_->answered);
+      return;
+    }
   }
   {
     std::lock_guard<std::mutex> hold(board_.mutex);
@@ -117,7 +131,7 @@ void FastChannelServer::answer(std::uint32_t posted) {
   }
   turn->turn.store(sim::with_state(posted, sim::kTurnAnswered), std::memory_order_seq_cst);
   if (turn->client_sleeping.load(std::memory_order_seq_cst) != 0) client_wake_->wake(&turn->turn);
-  progress_->answered.fetch_add(1, std::memory_order_relaxed);
+  count(progress_->answered);
 }
 
 }  // namespace orvixsim

@@ -25,12 +25,15 @@
 //   client: takes the channel lock, waits until the state is answered or
 //           withdrawn, writes the message, stores (seq + 1, posted), waits
 //           for (seq + 1, answered), reads the reply, releases the lock;
-//   simulator: waits for posted, copies the message out, claims it with
-//           posted -> taken, answers, stores answered.
-// A client that gives up before the simulator claimed its message withdraws
-// it (posted -> withdrawn), so the simulator never carries it out late; one
-// that finds its message taken waits for the answer, because the simulator
-// may be writing into the client's own memory. Each side that sleeps sets
+//   simulator: waits for posted, copies the message out, answers, writes
+//           the reply and stores answered: the line moves back once.
+// A read or write moves bytes of the client's own memory, so the simulator
+// claims it first (posted -> taken); a client that gives up on one before it
+// was claimed withdraws it (posted -> withdrawn) and the simulator never
+// carries it out late, and one that finds it taken waits for the answer.
+// Any other message that its client gives up on stays posted: its late
+// answer lands in the channel, and the next sender waits for it before it
+// writes the channel. Each side that sleeps sets
 // its flag beside the turn word first and looks once more; the other side
 // wakes it only when the flag is set.
 #pragma once
@@ -63,13 +66,16 @@ inline constexpr std::uint32_t kExtensionVersion = 1;
 
 // Progress words: the number of messages the simulator took (counted before
 // it handles one) and of those it answered (counted after the answer was
-// given), through either path.
+// given), one pair for each path, each in a line of its own (the fast
+// channel's pair has one writer and no reader on the request's path).
 struct Progress {
   std::atomic<std::uint32_t> taken;
   std::atomic<std::uint32_t> answered;
 };
-inline constexpr std::size_t kProgressOffset = 64;
-static_assert(kProgressOffset >= sizeof(Announcement) && kProgressOffset + sizeof(Progress) <= kHostToDeviceOffset);
+inline constexpr std::size_t kProgressOffset = 64;          // the interface's path
+inline constexpr std::size_t kChannelProgressOffset = 128;  // the fast channel
+static_assert(kProgressOffset >= sizeof(Announcement) &&
+              kChannelProgressOffset + sizeof(Progress) <= kHostToDeviceOffset);
 static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
 
 inline Announcement* announcement_of(void* map_view) {
@@ -77,6 +83,14 @@ inline Announcement* announcement_of(void* map_view) {
 }
 inline Progress* progress_of(void* map_view) {
   return reinterpret_cast<Progress*>(static_cast<unsigned char*>(map_view) + kProgressOffset);
+}
+inline Progress* channel_progress_of(void* map_view) {
+  return reinterpret_cast<Progress*>(static_cast<unsigned char*>(map_view) + kChannelProgressOffset);
+}
+// Messages answered through either path.
+inline std::uint32_t answered_total(void* map_view) {
+  return progress_of(map_view)->answered.load(std::memory_order_acquire) +
+         channel_progress_of(map_view)->answered.load(std::memory_order_acquire);
 }
 
 // ---- Fast channel, in the last 0x4000 bytes of the main section ----
@@ -126,6 +140,12 @@ inline constexpr std::uint32_t next_post(std::uint32_t turn) { return (turn & ~3
 inline constexpr bool turn_settled(std::uint32_t turn) {
   return turn_state(turn) == kTurnAnswered || turn_state(turn) == kTurnWithdrawn;
 }
+
+// Looks at the turn word that a waiting side takes between pause
+// instructions before it enters the wait policy (whose clock reads cost more
+// than a running peer takes to answer). Few, so that a peer that shares the
+// processor loses next to nothing.
+inline constexpr int kQuickLooks = 16;
 
 struct ChannelView {
   unsigned char* base;  // the channel's first byte

@@ -24,6 +24,10 @@ namespace {
 // (kErrorDeviceGone).
 template <typename Ready>
 bool wait_for_turn(SimulatorConnection& c, Ready ready, int limit_ms) {
+  for (int look = 0; look < sim::kQuickLooks; ++look) {
+    platform::detail::cpu_relax();
+    if (ready()) return true;
+  }
   sim::ChannelProcessors* processors = c.channel.processors();
   if (platform::detail::spin_until(ready, [&] { return processors->server.load(std::memory_order_relaxed); },
                                    &processors->client)) {
@@ -124,18 +128,18 @@ int fast_exchange(SimulatorConnection& c, const Message& m) {
   if (turn->server_sleeping.load(std::memory_order_seq_cst) != 0) c.server_wake->wake(&turn->turn);
   auto is_answered = [&] { return turn->turn.load(std::memory_order_acquire) == answered_turn; };
   bool answered = wait_for_turn(c, is_answered, simulator_answer_limit_ms(c, m));
-  if (!answered) {
-    // Withdraw the message unless the simulator claimed it already.
+  if (!answered && m.transfer != nullptr) {
+    // A read or write is withdrawn unless the simulator claimed it already;
+    // a claimed one moves bytes of this process's memory, so its end is
+    // waited for as long as the simulator lives, and it never writes into a
+    // buffer the caller has moved on from. (Any other message stays posted:
+    // its late answer goes into the channel, which the next sender waits
+    // for.)
     std::uint32_t expected = posted;
     if (!turn->turn.compare_exchange_strong(expected, sim::with_state(posted, sim::kTurnWithdrawn),
                                             std::memory_order_acq_rel)) {
       answered = expected == answered_turn;
-      // A claimed read or write moves bytes of this process's memory: wait
-      // for its end for as long as the simulator lives, so that it never
-      // writes into a buffer the caller has moved on from.
-      if (!answered && m.transfer != nullptr) {
-        while (!answered && simulator_alive(c)) answered = wait_for_turn(c, is_answered, kLivenessSliceMs * 10);
-      }
+      while (!answered && simulator_alive(c)) answered = wait_for_turn(c, is_answered, kLivenessSliceMs * 10);
     }
   }
 

@@ -18,10 +18,9 @@ namespace kxtest {
 inline bool wait_for_more_answers(std::uint32_t count, int limit_ms) {
   const auto map = platform::SharedSection::open(kx::simulator::kMapName);
   if (!map) return false;
-  const auto& answered = kx::simulator::progress_of(map->data())->answered;
-  const std::uint32_t start = answered.load();
+  const std::uint32_t start = kx::simulator::answered_total(map->data());
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-  while (answered.load() - start < count) {
+  while (kx::simulator::answered_total(map->data()) - start < count) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
