@@ -158,6 +158,19 @@ ErrorChannel error_channel(bool on_terminal) {
 
 }  // namespace
 
+bool pseudo_terminals_available() {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0) return false;
+  bool usable = grantpt(master) == 0 && unlockpt(master) == 0 && ptsname(master) != nullptr;
+  if (usable) {
+    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    usable = terminal >= 0;
+    if (usable) close(terminal);
+  }
+  close(master);
+  return usable;
+}
+
 RunResult run_program(const std::vector<std::string>& argv_in, const std::string& input,
                       const std::vector<std::string>& env, int timeout_ms, bool stderr_on_terminal,
                       bool hold_input) {

@@ -62,6 +62,10 @@ struct RunResult {
   std::string input_left;   // with hold_input: the input the program did not read
 };
 
+// True when this machine hands out pseudo-terminals (for
+// run_program(..., stderr_on_terminal)); tests skip what needs one where not.
+bool pseudo_terminals_available();
+
 // Runs `argv` (argv[0] is the program path) with `input` on standard input
 // and the current environment plus `env` ("NAME=VALUE"), kills it after
 // `timeout_ms`. With `stderr_on_terminal`, standard error is a
