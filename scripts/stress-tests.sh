@@ -12,6 +12,8 @@
 #   JOBS        tests run at once (default 2)
 #   EXCLUDE     label regex of tests left out (default "upgrade": the whole
 #               upgrades take minutes each; EXCLUDE= keeps them)
+#   MAX_SECONDS start no run after this many seconds (default: no limit);
+#               the summary counts the runs done
 # Prints every test that failed with its count, and keeps the output of each
 # failed run in $BUILD_DIR/stress-logs/. Exit status 1 when any test failed.
 set -euo pipefail
@@ -23,6 +25,7 @@ build=${BUILD_DIR:-build}
 busy=${BUSY:-2}
 jobs=${JOBS:-2}
 exclude=${EXCLUDE-upgrade}
+max_seconds=${MAX_SECONDS:-0}
 
 [ -f "$build/CTestTestfile.cmake" ] || { echo "no build in $build: run scripts/test.sh first" >&2; exit 2; }
 case "$runs" in '' | *[!0-9]*) echo "usage: $0 [RUNS] [PATTERN]" >&2; exit 2 ;; esac
@@ -59,7 +62,13 @@ declare -A failures=()
 failed_runs=0
 start=$(date +%s)
 echo "$count tests, $runs runs, $busy busy loops, $jobs at once"
+done_runs=0
 for ((run = 1; run <= runs; run++)); do
+  if [ "$max_seconds" -gt 0 ] && [ $(($(date +%s) - start)) -ge "$max_seconds" ]; then
+    echo "time limit of $max_seconds s reached after $done_runs runs"
+    break
+  fi
+  done_runs=$run
   log=$logs/run-$run.log
   if ctest --test-dir "$build" -I "0,0,0,$numbers" -j "$jobs" --output-on-failure >"$log" 2>&1; then
     rm -f "$log"
@@ -75,7 +84,7 @@ done
 stop_loops
 
 echo
-echo "$runs runs of $count tests beside $busy busy loops in $(($(date +%s) - start)) s: $failed_runs runs failed"
+echo "$done_runs runs of $count tests beside $busy busy loops in $(($(date +%s) - start)) s: $failed_runs runs failed"
 for name in "${!failures[@]}"; do
   printf '%5d  %s\n' "${failures[$name]}" "$name"
 done | sort -rn
