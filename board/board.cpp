@@ -171,8 +171,10 @@ std::int32_t Board::answer(std::uint32_t code, unsigned char* record, std::size_
     --sleep_left_;
     return KX_ERROR_SLEEPING;
   }
-  for (const FailRule& rule : config_.fail)
-    if (rule.request_code == code) return rule.status;
+  for (const FailRule& rule : config_.fail) {
+    const bool selected = !rule.selector || (size >= 20 && wire::word_at(record, 16) == *rule.selector);
+    if (rule.request_code == code && selected) return rule.status;
+  }
 
   // The flash word read comes first: verification sends one per word.
   if (code == wire::kDebugRequest) return debug_request(record, size);

@@ -46,15 +46,22 @@ struct KeyRule {
 };
 
 bool apply_fail(BoardConfig& config, std::string_view value) {
-  // fail=CODE[:STATUS][/CODE[:STATUS]...]; the default status is
+  // fail=CODE[.SELECTOR][:STATUS][/...]; the default status is
   // KX_ERROR_NOTIMPLEMENTED (3).
   for (std::string_view item : split(value, '/')) {
     const auto parts = split(item, ':');
     if (parts.size() > 2) return false;
+    const auto request = split(parts[0], '.');
+    if (request.size() > 2) return false;
     FailRule rule;
     std::uint32_t code = 0;
-    if (!to_uint32(parts[0], code)) return false;
+    if (!to_uint32(request[0], code)) return false;
     rule.request_code = code;
+    if (request.size() == 2) {
+      std::uint32_t selector = 0;
+      if (!to_uint32(request[1], selector)) return false;
+      rule.selector = selector;
+    }
     rule.status = 3;
     if (parts.size() == 2 && !to_int32(parts[1], rule.status)) return false;
     config.fail.push_back(rule);
@@ -149,7 +156,7 @@ constexpr std::array<KeyRule, 20> kKeys{{
        c.failprogram = code;
        return true;
      }},
-    {"fail", "CODE[:STATUS][/CODE[:STATUS]...]", apply_fail},
+    {"fail", "CODE[.SELECTOR][:STATUS][/CODE[.SELECTOR][:STATUS]...]", apply_fail},
     {"firmware", "LAYOUT[:matching|old|base|unknown]", apply_firmware},
     {"clock", "set or unset",
      [](BoardConfig& c, std::string_view v) {

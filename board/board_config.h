@@ -10,8 +10,11 @@
 //   sleep=N             KX_ERROR_SLEEPING to the first N requests after an open
 //   corrupt=REGION:OFFSET  that word reads back inverted (repeatable)
 //   failprogram=CODE    every flash programming request answers CODE
-//   fail=REQ[:CODE][/REQ[:CODE]...]  request code REQ answers CODE
-//                       (default KX_ERROR_NOTIMPLEMENTED), e.g. fail=26:88/42
+//   fail=REQ[.SUB][:CODE][/...]  request code REQ answers CODE (default
+//                       KX_ERROR_NOTIMPLEMENTED), e.g. fail=26:88/42; with
+//                       .SUB only when the record's word at offset 16 (the
+//                       query code of a query, the sub-command of a debug
+//                       request) is SUB, e.g. fail=74.126:83
 //   firmware=LAYOUT[:matching|old|base|unknown]  firmware record layout word
 //                       (default 9) and how the board's firmware differs from
 //                       the recommended one: not at all, an older extra word,
@@ -36,6 +39,7 @@ namespace board {
 // One request code that the board answers with a chosen error status.
 struct FailRule {
   std::uint32_t request_code = 0;
+  std::optional<std::uint32_t> selector;  // the record's word at offset 16, if given
   std::int32_t status = 0;
 };
 

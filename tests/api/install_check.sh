@@ -38,6 +38,14 @@ fi
 # Every function the header declares is defined and exported.
 declared=$(tr '\n' ' ' < "$prefix/include/dedoda.h" | grep -o 'KX_API[^;(]*(' | grep -o 'kx_[a-z0-9_]*($' | tr -d '(' | sort -u)
 exported=$(nm -D --defined-only "$prefix/lib/libdedoda.so" | awk '{print $3}' | sort -u)
+# An empty list on either side would make the comparisons below pass on
+# nothing: the calls every client makes must be on both.
+for call in kx_open kx_close kx_query kx_errorprint; do
+  if ! grep -qx "$call" <<<"$declared" || ! grep -qx "$call" <<<"$exported"; then
+    echo "$call is not both declared in dedoda.h and exported (declared: $(echo $declared | wc -w), exported: $(echo $exported | wc -w))"
+    exit 1
+  fi
+done
 missing=$(comm -23 <(echo "$declared") <(echo "$exported"))
 if [ -n "$missing" ]; then
   echo "declared in dedoda.h but not exported:"; echo "$missing"; exit 1

@@ -76,7 +76,13 @@ TEST(BoardConfig, KeysSetTheirFields) {
        }},
       {"fail=26:88/42:75/15", [](const BoardConfig& c) {
          return c.fail.size() == 3 && c.fail[0].status == 88 && c.fail[1].request_code == 42 &&
-                c.fail[1].status == 75 && c.fail[2].request_code == 15 && c.fail[2].status == 3;
+                c.fail[1].status == 75 && c.fail[2].request_code == 15 && c.fail[2].status == 3 &&
+                !c.fail[0].selector;
+       }},
+      {"fail=74.126:83/18.0x49", [](const BoardConfig& c) {
+         return c.fail.size() == 2 && c.fail[0].request_code == 74 && c.fail[0].selector == 126u &&
+                c.fail[0].status == 83 && c.fail[1].request_code == 18 && c.fail[1].selector == 73u &&
+                c.fail[1].status == 3;
        }},
       {"firmware=6", [](const BoardConfig& c) {
          return c.firmware_layout == 6 && c.firmware_variant == board::FirmwareVariant::matching;
@@ -125,6 +131,9 @@ TEST(BoardConfig, BadSettingsAreRefusedWithAMessageNamingThem) {
       {"corrupt=-1:0", "corrupt"},
       {"fail=26:x", "fail"},
       {"fail=", "fail"},
+      {"fail=74.", "fail"},
+      {"fail=74.x:83", "fail"},
+      {"fail=74.1.2", "fail"},
       {"firmware=9:new", "firmware"},
       {"clock=maybe", "clock"},
       {"blocks=-5", "blocks"},

@@ -282,13 +282,18 @@ TEST(DeviceFront, TerminationRemovesEveryEndpoint) {
 
 TEST(DeviceFront, CommandLineErrorsEndWithAMessageAndNonZeroStatus) {
   const std::string sim = kxtest::program_path("ORVIXSIM_PATH");
+  // A private folder and namespace: should a run get as far as serving,
+  // it meets nothing of anybody else's.
+  const kxtest::TempDir devices;
+  const std::vector<std::string> env = {"KX_SIM_NAMESPACE=" + kxtest::unique_namespace(),
+                                        "KX_DEVICE_DIR=" + devices.path()};
   struct Row { std::vector<std::string> args; const char* in_message; };
   const std::vector<Row> rows = {
       {{"--bogus"}, "unknown option '--bogus'"},
       {{"--device-dir"}, "needs a value"},
       {{"--board", "colour=red"}, "unknown board key 'colour'"},
       {{"--board", "serial=x1"}, "bad value 'x1'"},
-      {{"--device-dir", "/tmp", "--board", "", "--board", "", "--board", "", "--board", "", "--board", "",
+      {{"--device-dir", devices.path(), "--board", "", "--board", "", "--board", "", "--board", "", "--board", "",
         "--board", "", "--board", "", "--board", "", "--board", ""},
        "at most 8 boards"},
       {{"--board", "flash=/nonexistent-folder/flash.bin"}, "cannot open flash file"},
@@ -296,7 +301,7 @@ TEST(DeviceFront, CommandLineErrorsEndWithAMessageAndNonZeroStatus) {
   for (const Row& row : rows) {
     std::vector<std::string> argv{sim};
     argv.insert(argv.end(), row.args.begin(), row.args.end());
-    const auto result = kxtest::run_program(argv, "", {}, 20000);
+    const auto result = kxtest::run_program(argv, "", env, 20000);
     EXPECT_NE(result.exit_code, 0) << row.args[0];
     EXPECT_NE(result.err.find(row.in_message), std::string::npos)
         << row.args[0] << ": wanted '" << row.in_message << "' got '" << result.err << "'";

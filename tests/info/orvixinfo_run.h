@@ -32,9 +32,12 @@ inline std::string orvixinfo() {
 inline RunResult run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
   std::vector<std::string> argv{orvixinfo()};
   argv.insert(argv.end(), args.begin(), args.end());
-  // No input at all: orvixinfo must never wait for it.
-  RunResult result = kxtest::run_program(argv, "", env, kRunMs);
+  // Answers wait on an input that never ends: orvixinfo must neither read
+  // them nor wait for more.
+  const std::string answers = "y\ny\n\n";
+  RunResult result = kxtest::run_program(argv, answers, env, kRunMs, false, true);
   EXPECT_FALSE(result.timed_out) << "orvixinfo did not finish; output so far:\n" << result.out;
+  EXPECT_EQ(result.input_left, answers) << "orvixinfo read its standard input";
   return result;
 }
 

@@ -31,6 +31,11 @@ quiet cmake -S "$source" -B "$work/build" -G "$generator" -DCMAKE_INSTALL_PREFIX
   -DDEDODA_BUILD_TESTS=OFF -DDEDODA_BUILD_BENCH=OFF
 quiet cmake --build "$work/build" -j 2
 (cd "$work/build" && quiet cpack -G DEB)
+# CMake names the targets file of the one configuration after the build
+# type, whichever it is: exactly one such file is expected.
+dev_files() { dpkg-deb -c "$work/build/libdedoda-dev_${version}_$(dpkg --print-architecture).deb" 2>/dev/null; }
+targets_file=$(dev_files | grep -o 'dedodaTargets-[a-z]*\.cmake' | head -n 1 || true)
+targets_file=${targets_file:-dedodaTargets-<build type>.cmake}
 runtime=$work/build/orvix-tools_${version}_$(dpkg --print-architecture).deb
 dev=$work/build/libdedoda-dev_${version}_$(dpkg --print-architecture).deb
 [ -f "$runtime" ] && [ -f "$dev" ] || { echo "FAIL: packages not built:"; ls "$work/build"/*.deb; exit 1; }
@@ -46,7 +51,7 @@ expected_runtime=$( {
 } | sort)
 expected_dev=$(printf '%s\n' usr/include/dedoda.h "$lib/libdedoda.so" "$lib/pkgconfig/dedoda.pc" \
   "$lib/cmake/dedoda/dedodaConfig.cmake" "$lib/cmake/dedoda/dedodaConfigVersion.cmake" \
-  "$lib/cmake/dedoda/dedodaTargets.cmake" "$lib/cmake/dedoda/dedodaTargets-relwithdebinfo.cmake" \
+  "$lib/cmake/dedoda/dedodaTargets.cmake" "$lib/cmake/dedoda/$targets_file" \
   usr/share/doc/libdedoda-dev/changelog.gz usr/share/doc/libdedoda-dev/copyright | sort)
 diff <(echo "$expected_runtime") <(contents "$runtime") >"$work/diff" || fail "orvix-tools files (< expected, > packaged):"$'\n'"$(cat "$work/diff")"
 diff <(echo "$expected_dev") <(contents "$dev") >"$work/diff" || fail "libdedoda-dev files (< expected, > packaged):"$'\n'"$(cat "$work/diff")"

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -15,6 +14,7 @@
 #include "platform/named_mutex.h"
 #include "platform/object_names.h"
 #include "platform/shared_section.h"
+#include "support/process_state.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -71,10 +71,12 @@ TEST_F(NamedObjects, EventSetInAnotherProcessWakesTheWaiter) {
   auto event = NamedEvent::create("EVENT", true, false);
   ASSERT_NE(event, nullptr);
   EXPECT_EQ(event->wait(0), WaitResult::timeout);
-  ChildProcess child([] {
+  // The child sets the event once this thread sleeps in its wait.
+  const pid_t waiter = kxtest::current_thread_id();
+  ChildProcess child([waiter] {
     auto opened = NamedEvent::open("EVENT");
     if (!opened) return 1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!kxtest::wait_until_thread_sleeps(waiter)) return 2;
     opened->set();
     return 0;
   });
@@ -169,8 +171,11 @@ TEST_F(NamedObjects, WaiterSleepingOnAMutexSeesItAbandonedWhenTheHolderIsKilled)
     return 0;
   });
   ASSERT_EQ(taken->wait(20000), WaitResult::signaled);
+  // The holder dies only once this thread sleeps in its wait, so the wait
+  // must learn of the death while asleep.
+  const pid_t waiter = kxtest::current_thread_id();
   std::thread killer([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(kxtest::wait_until_thread_sleeps(waiter)) << "the waiter never slept";
     child.signal(SIGKILL);
   });
   EXPECT_EQ(mutex->wait(20000), WaitResult::abandoned);

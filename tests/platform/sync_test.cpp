@@ -11,7 +11,21 @@
 #include "platform/event.h"
 #include "platform/last_error.h"
 
+#ifndef _WIN32
+#include "support/process_state.h"
+#endif
+
 namespace {
+
+#ifdef _WIN32
+// Windows tells no thread's state that a test could read; there the tests
+// below rest on the order of their flags alone.
+int current_thread_id() { return 0; }
+bool wait_until_thread_sleeps(int, int = 0) { return true; }
+#else
+using kxtest::current_thread_id;
+using kxtest::wait_until_thread_sleeps;
+#endif
 
 using platform::CriticalSection;
 
@@ -33,15 +47,22 @@ TEST(CriticalSection, OwnerEntersAgainAndOthersWaitForTheLastLeave) {
   EXPECT_TRUE(section.owned_by_caller());
 
   std::atomic<bool> other_got_in{false};
+  std::atomic<bool> tried{false};
+  std::atomic<int> other_id{0};
   std::thread other([&] {
+    other_id = current_thread_id();
     EXPECT_FALSE(section.try_enter());
+    tried = true;
     section.enter();
     other_got_in = true;
     section.leave();
   });
+  while (!tried.load()) std::this_thread::yield();
   section.leave();
   section.leave();
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The other thread waits in enter() until it gave up spinning and sleeps;
+  // only the last leave may let it in.
+  EXPECT_TRUE(wait_until_thread_sleeps(other_id.load())) << "the other thread never slept in enter()";
   EXPECT_FALSE(other_got_in) << "another thread entered before the last leave";
   section.leave();
   other.join();
@@ -160,14 +181,19 @@ TEST(Event, WaitTimesOutNoSoonerThanAsked) {
 TEST(Event, SetWakesEverySleepingWaiter) {
   Event event;
   std::atomic<int> woken{0};
+  std::atomic<int> started{0};
+  std::vector<int> ids(4, 0);
   std::vector<std::thread> waiters;
   for (int i = 0; i < 4; ++i) {
-    waiters.emplace_back([&] {
+    waiters.emplace_back([&, i] {
+      ids[i] = current_thread_id();
+      ++started;
       if (event.wait(20000) == WaitResult::signaled) ++woken;
     });
   }
-  // Long enough for the waiters to give up spinning and sleep.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  while (started.load() < 4) std::this_thread::yield();
+  // Every waiter has given up spinning and sleeps before the set.
+  for (const int id : ids) EXPECT_TRUE(wait_until_thread_sleeps(id)) << "waiter " << id << " never slept";
   event.set();
   for (auto& waiter : waiters) waiter.join();
   EXPECT_EQ(woken, 4);

@@ -171,45 +171,72 @@ TEST(OtherUser, CanNeitherOpenNorSignalTheSimulatorsObjects) {
   }
 }
 
-TEST(OtherUser, ObjectsAnotherUserPlantsUnderOurNamesAreNotUsed) {
+TEST(OtherUser, LiveObjectsOfAnotherUserUnderOurNamesAreNotUsed) {
   if (geteuid() != 0) GTEST_SKIP() << "becoming another user needs root";
-  // No simulator runs in this namespace; another user puts its own objects
-  // where ours would be, readable and writable by all.
-  const std::string ns = kxtest::unique_namespace();
-  kxtest::TempDir open_dir;
-  ASSERT_EQ(chmod(open_dir.path().c_str(), 01777), 0);
-  const std::string uid = std::to_string(geteuid());
-  std::vector<std::string> planted;
-  for (const char* kind_name : {"section-QMXSIMULATOR_MAP", "section-QMXSIMULATOR_STATUSMAP",
-                                "event-QMXSIMULATOR_HOST2DEVICE_TRIGGER", "event-QMXSIMULATOR_HOST2DEVICE_READY",
-                                "mutex-QMXSIMULATOR_HOST2DEVICE_MUTEX"}) {
-    std::string name(kind_name);
-    const std::size_t dash = name.find('-');
-    planted.push_back("/dev/shm/kx-" + uid + "-" + name.substr(0, dash + 1) + ns + name.substr(dash + 1));
-  }
-  planted.push_back(open_dir.path() + "/QMXDriver0");
+  // Another user runs both fronts; their live objects then appear under the
+  // names that ours would have (hard links: the files stay the other user's).
+  // We may open those files (root passes every mode check), the simulators
+  // answer, so only the library's owner checks keep it from using them.
+  kxtest::SimOptions shared_memory = kxtest::front_options(false, {});
+  shared_memory.user = kNobody;
+  SimProcess other_simulator(shared_memory);
+  ASSERT_TRUE(other_simulator.ready());
+  kxtest::SimOptions device_front = kxtest::front_options(true, {});
+  device_front.user = kNobody;
+  SimProcess other_device(device_front);
+  ASSERT_TRUE(other_device.ready());
+  const std::string ns = other_simulator.sim_namespace();
 
+  // Both fronts serve their own user.
   const std::string problems = as_nobody([&](int report) {
-    for (const std::string& file : planted) {
-      const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd < 0 || fchmod(fd, 0666) != 0 || ftruncate(fd, 2 * 1024 * 1024) != 0) {
-        dprintf(report, "cannot plant %s: %s\n", file.c_str(), std::strerror(errno));
+    const std::pair<const std::string*, const char*> fronts[] = {{&other_simulator.device_dir(), "simulator"},
+                                                                 {&other_device.device_dir(), "device front"}};
+    setenv("KX_SIM_NAMESPACE", ns.c_str(), 1);
+    for (const auto& [device_dir, front] : fronts) {
+      setenv("KX_DEVICE_DIR", device_dir->c_str(), 1);
+      kx_handle* kx = kx_open("PCI,card:0");
+      int type = 0;
+      if (kx == nullptr || kx_query(kx, KX_QUERY_DEVTYPE, 0, &type) != KX_OK || type != KX_DEVTYPE_ORVIX) {
+        dprintf(report, "%s does not serve its own user\n", front);
       }
-      if (fd >= 0) close(fd);
+      if (kx != nullptr) kx_close(kx);
     }
   });
   ASSERT_EQ(problems, "");
 
+  kxtest::TempDir our_dir;
+  const std::string theirs = "kx-" + std::to_string(kNobody) + "-";
+  const std::string ours = "kx-" + std::to_string(geteuid()) + "-";
+  struct Links : std::vector<std::pair<std::string, std::string>> {  // their file, our name
+    ~Links() {
+      for (const auto& pair : *this) unlink(pair.second.c_str());
+    }
+  } links;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(theirs, 0) == 0 && name.find(ns) != std::string::npos) {
+      links.emplace_back(entry.path().string(), "/dev/shm/" + ours + name.substr(theirs.size()));
+    }
+  }
+  EXPECT_GE(links.size(), 5u) << "the other simulator's objects";
+  links.emplace_back(other_device.device_dir() + "/QMXDriver0", our_dir.path() + "/QMXDriver0");
+  for (const auto& [file, name] : links) {
+    ASSERT_EQ(link(file.c_str(), name.c_str()), 0) << name << ": " << std::strerror(errno);
+    const int fd = open(name.c_str(), O_RDWR | O_CLOEXEC);
+    EXPECT_GE(fd, 0) << name << " cannot be opened at all: " << std::strerror(errno);
+    if (fd >= 0) close(fd);
+  }
+
   setenv("KX_SIM_NAMESPACE", ns.c_str(), 1);
-  setenv("KX_DEVICE_DIR", open_dir.path().c_str(), 1);
-  errno = 0;
+  setenv("KX_DEVICE_DIR", our_dir.path().c_str(), 1);
   kx_handle* kx = kx_open("PCI,card:0");
   EXPECT_EQ(kx, nullptr) << "the library used objects of another user";
   if (kx != nullptr) kx_close(kx);
   EXPECT_EQ(platform::device_open("\\\\.\\QMXDriver0"), nullptr);
   EXPECT_EQ(platform::SharedSection::open(sim::kMapName), nullptr);
   EXPECT_EQ(platform::NamedMutex::open(sim::kHostToDeviceMutexName), nullptr);
-  for (const std::string& file : planted) unlink(file.c_str());
+  EXPECT_EQ(platform::NamedEvent::open(sim::kHostToDeviceTriggerName), nullptr);
 }
 
 // ---- hostile messages written straight into the simulator's shared memory ----

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -11,8 +12,10 @@
 #include <sstream>
 
 #include "images/flash_image.h"
+#include "platform/device_channel.h"
 #include "platform/named_event.h"
 #include "platform/named_mutex.h"
+#include "platform/shared_file.h"
 #include "platform/shared_section.h"
 #include "sys/simulator_layout.h"
 #include "wire/kx_wire.h"
@@ -30,6 +33,27 @@ struct RegionImage {
 constexpr RegionImage kRegionImages[] = {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {6, 4}};
 
 }  // namespace
+
+bool wait_for_device_flash_read(const std::string& endpoint, std::uint32_t address, int timeout_ms) {
+  namespace channel = platform::detail;
+  const channel::SharedMapping mapping = channel::open_shared_file(endpoint, channel::kEndpointSize);
+  if (mapping.data == nullptr) return false;
+  const auto* header = static_cast<const channel::EndpointHeader*>(mapping.data);
+  const auto start = std::chrono::steady_clock::now();
+  bool seen = false;
+  while (!seen && elapsed_ms(start) < timeout_ms) {
+    const std::uint32_t used = std::min(header->high_water.load(), channel::kSlotCount);
+    for (std::uint32_t i = 0; i < used && !seen; ++i) {
+      const unsigned char* record = header->slots[i].record;
+      seen = wire::word_at(record, 0) == sizeof(wire::morvantex_debug_flash_read) &&
+             wire::word_at(record, 16) == wire::kDebugReadFlash &&
+             wire::word_at(record, 20) >= address;
+    }
+    if (!seen) usleep(1000);
+  }
+  channel::unmap_shared(mapping);
+  return seen;
+}
 
 std::string persistent_board(const std::string& flash, const std::string& log, const std::string& more) {
   std::string keys = "flash=" + flash + ",log=" + log;

@@ -54,6 +54,12 @@ class BackgroundUpdater {
 // Waits until the file at `path` contains `text` (true) or `timeout_ms` ran out.
 bool wait_for_text(const std::string& path, const std::string& text, int timeout_ms);
 
+// Waits until a client of the device endpoint file `endpoint` (orvixsim
+// --device-dir) sends a flash word read (debug request, sub-command 61) at
+// `address` or beyond: every read before it has been answered. False when
+// the endpoint cannot be mapped or `timeout_ms` ran out.
+bool wait_for_device_flash_read(const std::string& endpoint, std::uint32_t address, int timeout_ms);
+
 // The whole file, or "" when it cannot be read.
 std::string read_file(const std::string& path);
 

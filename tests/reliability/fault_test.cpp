@@ -84,13 +84,13 @@ TEST(SimulatorKilled, DuringReadBackTheUpdaterReportsAndGoesOnWithinSeconds) {
     ASSERT_TRUE(sim.ready());
     BackgroundUpdater updater(kYesThenEnters, kUpgradeRunMs);
     // The board logs a region once it is written, before it answers; the
-    // read-back follows. The shared-memory simulator counts its answers, so
-    // the kill can wait for the read-back itself; the device front counts
-    // none, and its read-back of a million requests lasts far longer than
-    // the pause.
+    // read-back follows. The kill waits for the read-back itself: a
+    // thousand answers of the shared-memory simulator past the log line, or
+    // on the device front a read request a thousand words into region 1.
     ASSERT_TRUE(kxtest::wait_for_text(log, "programmed region 1", kProgressWaitMs));
     if (device) {
-      usleep(200000);
+      ASSERT_TRUE(kxtest::wait_for_device_flash_read(sim.device_dir() + "/QMXDriver0",
+                                                     wire::kFlashRegionSize + 4000, kProgressWaitMs));
     } else {
       ASSERT_TRUE(kxtest::wait_for_more_answers(1000, kProgressWaitMs));
     }

@@ -21,6 +21,7 @@
 #include "dedoda.h"
 #include "fault_support.h"
 #include "platform/device.h"
+#include "support/process_state.h"
 #include "support/sim_process.h"
 
 namespace {
@@ -30,9 +31,9 @@ using kxtest::SimProcess;
 // Well under 10% of one processor; an idle process that sleeps properly
 // uses a few hundredths of a percent.
 constexpr double kIdleShare = 0.05;
-// The history settles this long before the measurement starts: a dead client
-// is noticed within about a second.
-constexpr auto kSettle = std::chrono::milliseconds(1500);
+// The history has settled once no thread of a measured process runs (a
+// dead client is noticed within about a second); the measurement starts then.
+constexpr int kSettleLimitMs = 60000;
 constexpr auto kMeasure = std::chrono::seconds(3);
 
 // Processor time (user + system, all threads) of process `pid` in seconds.
@@ -241,7 +242,6 @@ TEST_P(Idle, SimulatorAndClientsUseNextToNoProcessor) {
   std::vector<std::unique_ptr<Client>> clients;
   c.history->run(c.device_front, sim, clients);
   if (HasFatalFailure()) return;
-  std::this_thread::sleep_for(kSettle);
 
   std::vector<pid_t> pids;
   std::vector<std::string> names;
@@ -252,6 +252,9 @@ TEST_P(Idle, SimulatorAndClientsUseNextToNoProcessor) {
   for (const auto& client : clients) {
     pids.push_back(client->pid());
     names.push_back("client " + std::to_string(client->pid()));
+  }
+  for (std::size_t i = 0; i < pids.size(); ++i) {
+    ASSERT_TRUE(kxtest::wait_until_idle(pids[i], kSettleLimitMs)) << names[i] << " never went to sleep";
   }
   const std::vector<double> shares = processor_shares(pids);
   for (std::size_t i = 0; i < pids.size(); ++i) {

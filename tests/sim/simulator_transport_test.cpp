@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -27,6 +28,7 @@
 #include "platform/shared_lock.h"
 #include "platform/shared_section.h"
 #include "support/scoped_env.h"
+#include "support/sim_answers.h"
 #include "support/process_state.h"
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
@@ -426,12 +428,16 @@ TEST_F(SimulatorTransportTest, SimulatorKilledMidRequestEndsItWithATransferError
 
   server.signal(SIGSTOP);
   ASSERT_TRUE(kxtest::wait_until_stopped(server.pid()));
-  auto pending = std::async(std::launch::async, [kx] {
+  std::atomic<pid_t> asker{0};
+  auto pending = std::async(std::launch::async, [kx, &asker] {
+    asker = kxtest::current_thread_id();
     wire::morvantex_query record{};
     const int result = raw_query(kx, record);
     return std::make_pair(result, record.header.status);
   });
-  std::this_thread::sleep_for(300ms);
+  // The kill comes once the request waits for its answer, asleep.
+  while (asker.load() == 0) std::this_thread::yield();
+  EXPECT_TRUE(kxtest::wait_until_thread_sleeps(asker.load()));
   server.signal(SIGKILL);
   ASSERT_EQ(pending.wait_for(20s), std::future_status::ready);
   const auto [result, status] = pending.get();
@@ -521,10 +527,12 @@ TEST_P(SimulatorPaths, MessageNotSentOrNotAnsweredIsNeverReportedAsDone) {
       release.set_value();
       holder.join();
     } else {
+      std::uint32_t answered = 0;
+      ASSERT_TRUE(kxtest::answered_so_far(answered));
       server.signal(SIGCONT);
-      // Let the simulator answer what it found waiting: not the read that
-      // was given up.
-      std::this_thread::sleep_for(300ms);
+      // The simulator answers what it found waiting (the query given up
+      // above), not the read that was never sent.
+      EXPECT_TRUE(kxtest::wait_for_answers_past(answered, 1, 20000)) << c.what;
     }
     EXPECT_EQ(bytes[0], 0x5A) << c.what;
     EXPECT_EQ(bytes[15], 0x5A) << c.what;

@@ -11,4 +11,17 @@ namespace kxtest {
 // happen in time.
 bool wait_until_stopped(pid_t pid, int timeout_ms = 20000);
 
+// The calling thread's id, as /proc/self/task names it.
+pid_t current_thread_id();
+
+// Waits up to timeout_ms until thread `tid` (of any process) sleeps in the
+// kernel (state S or D): a thread that waits for something and has given up
+// spinning. False when it did not happen in time.
+bool wait_until_thread_sleeps(pid_t tid, int timeout_ms = 20000);
+
+// Waits up to timeout_ms until no thread of process `pid` runs or waits to
+// run (every one sleeping or stopped): whatever the process was busy with
+// has ended. False when it did not happen in time.
+bool wait_until_idle(pid_t pid, int timeout_ms = 60000);
+
 }  // namespace kxtest

@@ -1,6 +1,7 @@
 #include "support/sim_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -77,9 +78,17 @@ SimProcess::SimProcess(const SimOptions& options)
 
   int out_pipe[2];
   if (pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (options.user >= 0 && chown(dir_.path().c_str(), static_cast<uid_t>(options.user),
+                                  static_cast<gid_t>(options.user)) != 0) {
+    throw std::runtime_error("chown failed");
+  }
   pid_ = fork();
   if (pid_ == 0) {
-    die_with_parent();
+    if (options.user >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(options.user)) != 0 ||
+                              setuid(static_cast<uid_t>(options.user)) != 0)) {
+      _exit(126);
+    }
+    die_with_parent();  // after the change of user, which clears it
     dup2(out_pipe[1], STDOUT_FILENO);
     auto argv = c_argv(args);
     execv(argv[0], argv.data());
@@ -149,8 +158,22 @@ ErrorChannel error_channel(bool on_terminal) {
 
 }  // namespace
 
+bool pseudo_terminals_available() {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0) return false;
+  bool usable = grantpt(master) == 0 && unlockpt(master) == 0 && ptsname(master) != nullptr;
+  if (usable) {
+    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    usable = terminal >= 0;
+    if (usable) close(terminal);
+  }
+  close(master);
+  return usable;
+}
+
 RunResult run_program(const std::vector<std::string>& argv_in, const std::string& input,
-                      const std::vector<std::string>& env, int timeout_ms, bool stderr_on_terminal) {
+                      const std::vector<std::string>& env, int timeout_ms, bool stderr_on_terminal,
+                      bool hold_input) {
   RunResult result;
   int in_pipe[2], out_pipe[2];
   if (pipe2(in_pipe, O_CLOEXEC) || pipe2(out_pipe, O_CLOEXEC)) throw std::runtime_error("pipe failed");
@@ -169,22 +192,32 @@ RunResult run_program(const std::vector<std::string>& argv_in, const std::string
     execv(argv[0], argv.data());
     _exit(127);
   }
-  close(in_pipe[0]);
   close(out_pipe[1]);
   if (err_pipe[1] >= 0) close(err_pipe[1]);
 
   signal(SIGPIPE, SIG_IGN);
   size_t written = 0;
-  if (input.empty()) {
-    close(in_pipe[1]);
-    in_pipe[1] = -1;
+  // Held input: written at once, both ends kept, so the program never sees
+  // the end of its input and what it leaves can be read back afterwards.
+  int held_input = -1;
+  if (hold_input) {
+    if (write(in_pipe[1], input.data(), input.size()) != static_cast<ssize_t>(input.size()))
+      throw std::runtime_error("input does not fit the pipe");
+    held_input = in_pipe[0];
+    written = input.size();
+  } else {
+    close(in_pipe[0]);
+    if (input.empty()) {
+      close(in_pipe[1]);
+      in_pipe[1] = -1;
+    }
   }
   auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   bool out_open = true, err_open = true;
   while ((out_open || err_open) && remaining_ms(deadline) > 0) {
     pollfd fds[3] = {{out_open ? out_pipe[0] : -1, POLLIN, 0},
                      {err_open ? err_pipe[0] : -1, POLLIN, 0},
-                     {in_pipe[1], POLLOUT, 0}};
+                     {hold_input ? -1 : in_pipe[1], POLLOUT, 0}};
     if (poll(fds, 3, remaining_ms(deadline)) <= 0) continue;
     char buffer[65536];
     for (int i = 0; i < 2; ++i) {
@@ -197,7 +230,7 @@ RunResult run_program(const std::vector<std::string>& argv_in, const std::string
         }
       }
     }
-    if (in_pipe[1] >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
+    if (!hold_input && in_pipe[1] >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
       ssize_t n = write(in_pipe[1], input.data() + written, input.size() - written);
       if (n > 0) written += static_cast<size_t>(n);
       if (n <= 0 || written == input.size()) {
@@ -206,7 +239,7 @@ RunResult run_program(const std::vector<std::string>& argv_in, const std::string
       }
     }
   }
-  if (in_pipe[1] >= 0) close(in_pipe[1]);
+  if (!hold_input && in_pipe[1] >= 0) close(in_pipe[1]);
   close(out_pipe[0]);
   close(err_pipe[0]);
 
@@ -217,6 +250,14 @@ RunResult run_program(const std::vector<std::string>& argv_in, const std::string
     waitpid(pid, &status, 0);
   }
   result.exit_code = WIFEXITED(status) && !result.timed_out ? WEXITSTATUS(status) : -1;
+  if (held_input >= 0) {
+    if (in_pipe[1] >= 0) close(in_pipe[1]);
+    in_pipe[1] = -1;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = read(held_input, buffer, sizeof buffer)) > 0) result.input_left.append(buffer, static_cast<size_t>(n));
+    close(held_input);
+  }
   return result;
 }
 

@@ -22,6 +22,7 @@ struct SimOptions {
   std::vector<std::string> boards;     // one "KEY=VALUE,..." per --board
   int ready_timeout_ms = 10000;
   std::string name_space;              // KX_SIM_NAMESPACE; empty: a new unique one
+  int user = -1;                       // >= 0: run as this user and group (needs root)
 };
 
 // Options for the shared-memory simulator (false) or the device front (true)
@@ -58,15 +59,22 @@ struct RunResult {
   bool timed_out = false;
   std::string out;          // standard output
   std::string err;          // standard error
+  std::string input_left;   // with hold_input: the input the program did not read
 };
+
+// True when this machine hands out pseudo-terminals (for
+// run_program(..., stderr_on_terminal)); tests skip what needs one where not.
+bool pseudo_terminals_available();
 
 // Runs `argv` (argv[0] is the program path) with `input` on standard input
 // and the current environment plus `env` ("NAME=VALUE"), kills it after
 // `timeout_ms`. With `stderr_on_terminal`, standard error is a
 // pseudo-terminal (what reached it is in `err`), for output that a program
-// draws only on a terminal.
+// draws only on a terminal. With `hold_input`, standard input stays open
+// until the program ends (a read past `input` waits, it never sees the end),
+// and what it left unread is in `input_left`; `input` must fit a pipe's buffer.
 RunResult run_program(const std::vector<std::string>& argv, const std::string& input,
                       const std::vector<std::string>& env = {}, int timeout_ms = 60000,
-                      bool stderr_on_terminal = false);
+                      bool stderr_on_terminal = false, bool hold_input = false);
 
 }  // namespace kxtest

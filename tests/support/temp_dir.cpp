@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 
 namespace kxtest {
@@ -20,9 +22,15 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+// The process id and a counter keep the namespaces of one run apart; the
+// random part keeps them apart from the leftovers of an earlier run that was
+// killed before it could remove its objects (its process id may come again).
 std::string unique_namespace() {
   static std::atomic<int> counter{0};
-  return "kxtest" + std::to_string(getpid()) + "_" + std::to_string(counter++) + "_";
+  static const unsigned run = std::random_device{}();
+  char text[64];
+  std::snprintf(text, sizeof text, "kxtest%d_%08x_%d_", static_cast<int>(getpid()), run, counter++);
+  return text;
 }
 
 }  // namespace kxtest

@@ -207,6 +207,7 @@ TEST(OrvixupYes, LogAndStatusAreAnOperatorsWhoTypedYAndEnterAndInputIsNeverRead)
 // ---- the progress line on a terminal ----
 
 TEST(OrvixupProgress, DrawnOnATerminalOnlyAndErasedBeforeTheLogGoesOn) {
+  if (!kxtest::pseudo_terminals_available()) GTEST_SKIP() << "this machine has no pseudo-terminal";
   SimProcess sim(kxtest::front_options(true, {"failprogram=163"}));
   ASSERT_TRUE(sim.ready());
   const std::string input = "y\n\n\n\n\n\n";

@@ -54,6 +54,11 @@ TEST(OrvixupUpgrade, WholeUpgradeThroughTheSharedMemorySimulatorWithItsProgressO
   options.device_front = false;
   SimProcess sim(options);
   ASSERT_TRUE(sim.ready());
+  if (!kxtest::pseudo_terminals_available()) {
+    // The upgrade is still checked; only its progress line needs a terminal.
+    expect_log(run({}, "y\n", kUpgradeRunMs), kBanner + whole_upgrade(0), 0);
+    GTEST_SKIP() << "this machine has no pseudo-terminal: the progress line was not checked";
+  }
   const TerminalRun r = run_with_terminal_stderr("y\n", kUpgradeRunMs);
   EXPECT_EQ(mask_times(r.out), kBanner + whole_upgrade(0));
   EXPECT_EQ(r.exit_code, 0);

@@ -67,7 +67,7 @@ bool make_pipe(HANDLE* read_end, HANDLE* write_end, bool child_reads) {
 Child::Child(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 std::unique_ptr<Child> Child::start(const std::string& program, const std::vector<std::string>& args,
-                                    const std::string& input) {
+                                    const std::string& input, unsigned creation_flags) {
   HANDLE in_read, in_write, out_read, out_write, err_read, err_write;
   if (!make_pipe(&in_read, &in_write, true) || !make_pipe(&out_read, &out_write, false) ||
       !make_pipe(&err_read, &err_write, false)) {
@@ -86,7 +86,7 @@ std::unique_ptr<Child> Child::start(const std::string& program, const std::vecto
   startup.hStdOutput = out_write;
   startup.hStdError = err_write;
   auto state = std::make_unique<State>();
-  const BOOL started = CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+  const BOOL started = CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, TRUE, creation_flags, nullptr, nullptr,
                                       &startup, &state->process);
   CloseHandle(in_read);
   CloseHandle(out_write);

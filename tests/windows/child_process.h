@@ -14,10 +14,11 @@ namespace wintest {
 class Child {
  public:
   // Starts `program` with `args` (quoted as needed); `input` is written to
-  // its standard input, which is then closed. nullptr (with a gtest failure)
-  // when the start fails.
+  // its standard input, which is then closed. `creation_flags` go to
+  // CreateProcess (e.g. CREATE_NEW_PROCESS_GROUP). nullptr (with a gtest
+  // failure) when the start fails.
   static std::unique_ptr<Child> start(const std::string& program, const std::vector<std::string>& args,
-                                      const std::string& input = "");
+                                      const std::string& input = "", unsigned creation_flags = 0);
   ~Child();
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;

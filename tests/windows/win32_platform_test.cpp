@@ -236,6 +236,8 @@ TEST(DeviceWithoutDriver, AnOverlappedRequestToAnotherDeviceEndsCleanly) {
   // Asked again, the outcome stays the same.
   const bool again = platform::device_overlapped_result(device, &ov, &bytes, false);
   EXPECT_EQ(again, ov.internal == 0);
+  // With nothing in flight a cancel still succeeds for a valid handle: the
+  // system's own answer (Windows: ERROR_NOT_FOUND; Wine: success) is not ours.
   EXPECT_TRUE(platform::device_cancel(device));
   platform::device_close(device);
 }
