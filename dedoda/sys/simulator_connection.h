@@ -103,11 +103,14 @@ bool simulator_alive(const SimulatorConnection& c);
 // (last_error kErrorTimeout) at the limit (negative: none).
 template <typename WaitSlice>
 platform::WaitResult wait_for_simulator(const SimulatorConnection& c, WaitSlice wait_slice, int limit_ms) {
+  // The first slice usually ends the wait (every request of a running
+  // simulator passes here), so the clock is read only once it ran out: the
+  // deadline counts from the start of that slice.
   using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(limit_ms);
+  platform::WaitResult result = wait_slice(kLivenessSliceMs);
+  if (result != platform::WaitResult::timeout) return result;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(limit_ms - kLivenessSliceMs);
   for (;;) {
-    const platform::WaitResult result = wait_slice(kLivenessSliceMs);
-    if (result != platform::WaitResult::timeout) return result;
     if (!simulator_alive(c)) {
       platform::set_last_error(platform::kErrorDeviceGone);
       return platform::WaitResult::failed;
@@ -116,9 +119,10 @@ platform::WaitResult wait_for_simulator(const SimulatorConnection& c, WaitSlice 
       platform::set_last_error(platform::kErrorTimeout);
       return platform::WaitResult::timeout;
     }
+    result = wait_slice(kLivenessSliceMs);
+    if (result != platform::WaitResult::timeout) return result;
   }
 }
-
 
 // Sends `message` through the interface's own objects. Answers 0 when the
 // simulator answered (for 'I' the record holds the reply; for the others the
