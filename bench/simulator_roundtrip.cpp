@@ -39,7 +39,7 @@
 #include "query_rounds.h"
 #include "shared_memory_floor.h"
 #include "support/sim_process.h"
-#include "wire/kx_wire.h"
+#include "protocol/driver_records.h"
 
 namespace {
 

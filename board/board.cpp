@@ -9,7 +9,7 @@
 #include "board/records.h"
 #include "dedoda.h"
 #include "platform/process.h"
-#include "wire/kx_wire.h"
+#include "protocol/driver_records.h"
 
 namespace board {
 namespace {

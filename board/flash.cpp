@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/durable_file.h"
-#include "wire/kx_wire.h"
+#include "protocol/driver_records.h"
 
 namespace board {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "board/record_io.h"
 #include "dedoda.h"
-#include "wire/kx_wire.h"
+#include "protocol/driver_records.h"
 
 namespace board::records {
 namespace {

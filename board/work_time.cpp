@@ -1,7 +1,7 @@
 #include "board/work_time.h"
 
 #include "dedoda.h"
-#include "wire/kx_wire.h"
+#include "protocol/driver_records.h"
 
 namespace board {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "fuzz/fuzz_board.h"
-#include "platform/device_channel.h"
+#include "protocol/device_endpoint.h"
 #include "platform/device_server.h"
 
 namespace {

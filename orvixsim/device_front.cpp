@@ -9,7 +9,7 @@
 #include "board/work_time.h"
 #include "platform/device_server.h"
 #include "platform/last_error.h"
-#include "wire/kx_wire.h"
+#include "protocol/driver_records.h"
 
 namespace orvixsim {
 namespace {

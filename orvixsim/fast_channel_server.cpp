@@ -5,7 +5,7 @@
 #include "dedoda.h"
 #include "orvixsim/work_wait.h"
 #include "platform/wait_policy.h"
-#include "wire/kx_wire.h"
+#include "protocol/driver_records.h"
 
 namespace orvixsim {
 

@@ -1,5 +1,5 @@
 // The simulator's side of the fast channel (protocol in
-// sys/simulator_extension.h): sets the channel up in the main section and
+// protocol/simulator_extension.h): sets the channel up in the main section and
 // answers the messages that clients of ours hand over through it.
 #pragma once
 
@@ -11,7 +11,7 @@
 #include "orvixsim/simulator_messages.h"
 #include "platform/shared_lock.h"
 #include "platform/word_wake.h"
-#include "sys/simulator_extension.h"
+#include "protocol/simulator_extension.h"
 
 namespace orvixsim {
 

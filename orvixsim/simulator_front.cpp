@@ -35,7 +35,7 @@
 #include "platform/object_names.h"
 #include "platform/process.h"
 #include "platform/shared_section.h"
-#include "sys/simulator_extension.h"
+#include "protocol/simulator_extension.h"
 
 namespace orvixsim {
 namespace {

@@ -6,7 +6,7 @@
 #include "board/board.h"
 #include "dedoda.h"
 #include "platform/process.h"
-#include "wire/kx_wire.h"
+#include "protocol/driver_records.h"
 
 namespace orvixsim {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sys/simulator_layout.h"
+#include "protocol/simulator_interface.h"
 
 namespace board { class Board; }
 

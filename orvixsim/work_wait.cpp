@@ -6,7 +6,7 @@
 
 #include "board/board.h"
 #include "board/work_time.h"
-#include "sys/simulator_layout.h"
+#include "protocol/simulator_interface.h"
 
 namespace orvixsim {
 namespace {

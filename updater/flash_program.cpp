@@ -11,7 +11,7 @@
 #include "updater/console.h"
 #include "updater/upgrade_progress.h"
 #include "updater/version_fields.h"
-#include "wire/kx_wire.h"
+#include "protocol/driver_records.h"
 
 namespace orvixup {
 namespace {

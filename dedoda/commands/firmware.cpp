@@ -6,7 +6,7 @@
 #include "commands/firmware_text.h"
 #include "dedoda.h"
 #include "sys/handle.h"
-#include "wire/kx_wire.h"
+#include "protocol/driver_records.h"
 
 namespace {
 

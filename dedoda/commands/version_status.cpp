@@ -7,7 +7,7 @@
 #include "dedoda.h"
 #include "diag/error_text.h"
 #include "sys/handle.h"
-#include "wire/kx_wire.h"
+#include "protocol/driver_records.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "platform/device.h"
-#include "wire/kx_wire.h"
+#include "protocol/driver_records.h"
 
 namespace kx::sys {
 namespace {

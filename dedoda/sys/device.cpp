@@ -7,7 +7,7 @@
 #include "platform/device.h"
 #include "platform/last_error.h"
 #include "sys/simulator_transport.h"
-#include "wire/kx_wire.h"
+#include "protocol/driver_records.h"
 
 namespace kx::sys {
 namespace {

@@ -14,7 +14,7 @@
 #include "sys/slot_table.h"
 #include "sys/transport.h"
 #include "trace/trace.h"
-#include "wire/kx_wire.h"
+#include "protocol/driver_records.h"
 
 namespace kx::sys {
 

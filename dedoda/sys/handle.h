@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "dedoda.h"
-#include "wire/kx_wire.h"
+#include "protocol/driver_records.h"
 
 namespace platform {
 class CriticalSection;

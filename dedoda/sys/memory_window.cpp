@@ -8,7 +8,7 @@
 #include "sys/handle.h"
 #include "sys/transport.h"
 #include "trace/trace.h"
-#include "wire/kx_wire.h"
+#include "protocol/driver_records.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "sys/open_entries.h"
 #include "sys/setup_string.h"
 #include "sys/slots.h"
-#include "wire/kx_wire.h"
+#include "protocol/driver_records.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "sys/handle.h"
 #include "sys/transport.h"
 #include "trace/trace.h"
-#include "wire/kx_wire.h"
+#include "protocol/driver_records.h"
 
 // A caller's overlapped record: the platform record and its own event.
 struct kx_overlapped {

@@ -17,7 +17,7 @@
 #include "platform/shared_section.h"
 #include "platform/wait_result.h"
 #include "platform/word_wake.h"
-#include "sys/simulator_extension.h"
+#include "protocol/simulator_extension.h"
 
 namespace kx::sys {
 

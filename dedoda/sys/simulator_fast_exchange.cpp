@@ -1,5 +1,5 @@
 // A message through our simulator's fast channel (protocol in
-// sys/simulator_extension.h): the channel lock, the message and the turn
+// protocol/simulator_extension.h): the channel lock, the message and the turn
 // word are plain memory of the main section, so a request that the
 // simulator answers while both sides run makes no system call at all.
 #include <chrono>
@@ -9,7 +9,7 @@
 #include "platform/process.h"
 #include "platform/wait_policy.h"
 #include "sys/simulator_connection.h"
-#include "wire/kx_wire.h"
+#include "protocol/driver_records.h"
 
 namespace kx::sys {
 

@@ -14,7 +14,7 @@
 #include "dedoda.h"
 #include "platform/process.h"
 #include "sys/simulator_connection.h"
-#include "wire/kx_wire.h"
+#include "protocol/driver_records.h"
 
 namespace kx::sys {
 

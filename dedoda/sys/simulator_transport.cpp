@@ -35,7 +35,7 @@
 #include "sys/simulator_connection.h"
 #include "sys/simulator_limits.h"
 #include "trace/trace.h"
-#include "wire/kx_wire.h"
+#include "protocol/driver_records.h"
 
 namespace kx::sys {
 

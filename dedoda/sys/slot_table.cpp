@@ -4,7 +4,7 @@
 #include <initializer_list>
 
 #include "trace/trace.h"
-#include "wire/kx_wire.h"
+#include "protocol/driver_records.h"
 
 namespace kx::sys {
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/device.h"
 #include "platform/message_report.h"
 #include "sys/handle.h"
-#include "wire/kx_wire.h"
+#include "protocol/driver_records.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/device_channel.h"
+#include "protocol/device_endpoint.h"
 #include "platform/wait_policy.h"
 #include "platform/last_error.h"
 #include "platform/process.h"

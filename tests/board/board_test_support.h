@@ -10,7 +10,7 @@
 
 #include "board/board.h"
 #include "platform/process.h"
-#include "wire/kx_wire.h"
+#include "protocol/driver_records.h"
 
 namespace boardtest {
 

@@ -15,7 +15,7 @@
 
 #include "child_process.h"
 #include "platform/device.h"
-#include "platform/device_channel.h"
+#include "protocol/device_endpoint.h"
 #include "platform/device_server.h"
 #include "platform/last_error.h"
 #include "platform/process.h"

@@ -24,7 +24,7 @@
 #include "support/temp_dir.h"
 #include "sys/answer_limits.h"
 #include "sys/simulator_limits.h"
-#include "wire/kx_wire.h"
+#include "protocol/driver_records.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "board/board_config.h"
 #include "dedoda.h"
 #include "orvixsim/simulator_messages.h"
-#include "sys/simulator_layout.h"
-#include "wire/kx_wire.h"
+#include "protocol/simulator_interface.h"
+#include "protocol/driver_records.h"
 
 namespace {
 

@@ -35,10 +35,10 @@
 #include "sys/device.h"
 #include "sys/handle.h"
 #include "sys/simulator_connection.h"
-#include "sys/simulator_extension.h"
+#include "protocol/simulator_extension.h"
 #include "sys/simulator_limits.h"
 #include "sys/simulator_transport.h"
-#include "wire/kx_wire.h"
+#include "protocol/driver_records.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "dedoda.h"
 #include "sys/answer_limits.h"
-#include "wire/kx_wire.h"
+#include "protocol/driver_records.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "sys/handle.h"
 #include "sys/slot_table.h"
 #include "sys/slots.h"
-#include "wire/kx_wire.h"
+#include "protocol/driver_records.h"
 
 namespace {
 

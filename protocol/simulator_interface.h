@@ -11,7 +11,7 @@
 //           set the ready event.
 // This is the interface that every simulator and client speaks, ours or not.
 // The first and the last 0x4000 bytes of the main section carry no messages:
-// our own simulator announces its extension there (sys/simulator_extension.h).
+// our own simulator announces its extension there (protocol/simulator_extension.h).
 #pragma once
 
 #include <cstddef>

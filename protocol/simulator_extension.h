@@ -1,7 +1,7 @@
 // Our own simulator's extension of the shared-memory interface, shared by the
 // library's simulator connection and orvixsim's simulator front.
 //
-// The interface (sys/simulator_layout.h) leaves the first and the last 0x4000
+// The interface (protocol/simulator_interface.h) leaves the first and the last 0x4000
 // bytes of the main section unused. orvixsim announces the extension in the
 // first of them; a client of ours that finds the announcement uses it, and
 // any other client never looks there. Version 1 brings:
@@ -43,7 +43,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "sys/simulator_layout.h"
+#include "protocol/simulator_interface.h"
 
 namespace kx::simulator {
 
