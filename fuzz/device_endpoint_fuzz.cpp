@@ -12,7 +12,7 @@
 
 #include "fuzz/fuzz_board.h"
 #include "protocol/device_endpoint.h"
-#include "platform/device_server.h"
+#include "sim/device/device_server.h"
 
 namespace {
 

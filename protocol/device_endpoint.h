@@ -1,5 +1,5 @@
 // Layout of a device endpoint file, shared by the client (device.cpp) and the
-// server (device_server.cpp). Internal to the platform layer.
+// server (sim/device/posix/device_server.cpp).
 //
 // The file holds a header and kSlotCount request slots. A client claims the
 // lowest free slot, copies its record in, marks the slot submitted and rings

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "board/board.h"
+#include "sim/board/board.h"
 #include "platform/process.h"
 #include "protocol/driver_records.h"
 

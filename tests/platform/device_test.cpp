@@ -16,7 +16,7 @@
 #include "child_process.h"
 #include "platform/device.h"
 #include "protocol/device_endpoint.h"
-#include "platform/device_server.h"
+#include "sim/device/device_server.h"
 #include "platform/last_error.h"
 #include "platform/process.h"
 #include "platform/shared_file.h"

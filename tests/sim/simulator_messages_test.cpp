@@ -14,10 +14,10 @@
 
 #include <gtest/gtest.h>
 
-#include "board/board.h"
-#include "board/board_config.h"
+#include "sim/board/board.h"
+#include "sim/board/board_config.h"
 #include "dedoda.h"
-#include "orvixsim/simulator_messages.h"
+#include "sim/interface/simulator_messages.h"
 #include "protocol/simulator_interface.h"
 #include "protocol/driver_records.h"
 

@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "board/board_config.h"
-#include "board/flash.h"
+#include "sim/board/board_config.h"
+#include "sim/board/flash.h"
 
 namespace board {
 

@@ -14,7 +14,7 @@
 // claim on its names for as long as it runs (the claim goes with the
 // process, so a crashed simulator never blocks the next one), and replaces
 // whatever objects a crashed simulator left behind.
-#include "orvixsim/simulator_front.h"
+#include "sim/interface/simulator_front.h"
 
 #include <atomic>
 #include <cstdio>
@@ -24,10 +24,10 @@
 #include <string>
 #include <thread>
 
-#include "board/board.h"
-#include "orvixsim/fast_channel_server.h"
-#include "orvixsim/simulator_messages.h"
-#include "orvixsim/work_wait.h"
+#include "sim/board/board.h"
+#include "sim/fast_channel/fast_channel_server.h"
+#include "sim/interface/simulator_messages.h"
+#include "sim/work_wait.h"
 #include "platform/instance_lock.h"
 #include "platform/last_error.h"
 #include "platform/named_event.h"

@@ -1,9 +1,9 @@
-#include "orvixsim/fast_channel_server.h"
+#include "sim/fast_channel/fast_channel_server.h"
 
 #include <cstring>
 
 #include "dedoda.h"
-#include "orvixsim/work_wait.h"
+#include "sim/work_wait.h"
 #include "platform/wait_policy.h"
 #include "protocol/driver_records.h"
 

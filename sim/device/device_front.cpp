@@ -1,13 +1,13 @@
-#include "orvixsim/device_front.h"
+#include "sim/device/device_front.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
 
-#include "board/board.h"
-#include "board/work_time.h"
-#include "platform/device_server.h"
+#include "sim/board/board.h"
+#include "sim/board/work_time.h"
+#include "sim/device/device_server.h"
 #include "platform/last_error.h"
 #include "protocol/driver_records.h"
 
@@ -24,7 +24,7 @@ std::int64_t now_ms() {
 }
 
 // Hands the requests of one endpoint to its board. A request whose work
-// keeps the board busy (board/work_time.h) goes pending and is completed when
+// keeps the board busy (sim/board/work_time.h) goes pending and is completed when
 // that time is up, the way a real board's driver answers it.
 class BoardDeviceHandler final : public platform::DeviceHandler {
  public:

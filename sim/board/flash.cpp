@@ -1,4 +1,4 @@
-#include "board/flash.h"
+#include "sim/board/flash.h"
 
 #include <algorithm>
 #include <array>

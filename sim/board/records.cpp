@@ -1,10 +1,10 @@
-#include "board/records.h"
+#include "sim/board/records.h"
 
 #include <array>
 #include <chrono>
 #include <cstring>
 
-#include "board/record_io.h"
+#include "sim/board/record_io.h"
 #include "dedoda.h"
 #include "protocol/driver_records.h"
 

@@ -1,7 +1,7 @@
 // Device endpoints of our own (the stand-in for the boards' kernel driver)
 // exist only on the other systems: here a device path belongs to the board's
 // driver. Every call reports kErrorNotSupported.
-#include "platform/device_server.h"
+#include "sim/device/device_server.h"
 
 #include "platform/last_error.h"
 

@@ -1,4 +1,4 @@
-#include "platform/device_server.h"
+#include "sim/device/device_server.h"
 
 #include <array>
 #include <cstring>

@@ -1,11 +1,11 @@
-#include "orvixsim/work_wait.h"
+#include "sim/work_wait.h"
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
 
-#include "board/board.h"
-#include "board/work_time.h"
+#include "sim/board/board.h"
+#include "sim/board/work_time.h"
 #include "protocol/simulator_interface.h"
 
 namespace orvixsim {

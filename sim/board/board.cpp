@@ -1,12 +1,12 @@
-#include "board/board.h"
+#include "sim/board/board.h"
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstring>
 
-#include "board/record_io.h"
-#include "board/records.h"
+#include "sim/board/record_io.h"
+#include "sim/board/records.h"
 #include "dedoda.h"
 #include "platform/process.h"
 #include "protocol/driver_records.h"

@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "board/board.h"
-#include "orvixsim/command_line.h"
-#include "orvixsim/device_front.h"
-#include "orvixsim/simulator_front.h"
+#include "sim/board/board.h"
+#include "sim/command_line.h"
+#include "sim/device/device_front.h"
+#include "sim/interface/simulator_front.h"
 #include "platform/stop_request.h"
 
 int main(int argc, char** argv) {

@@ -1,9 +1,9 @@
-#include "orvixsim/simulator_messages.h"
+#include "sim/interface/simulator_messages.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "board/board.h"
+#include "sim/board/board.h"
 #include "dedoda.h"
 #include "platform/process.h"
 #include "protocol/driver_records.h"

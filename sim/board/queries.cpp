@@ -1,7 +1,7 @@
 // The board's answers to queries (request 74): one row per query code.
 #include <array>
 
-#include "board/records.h"
+#include "sim/board/records.h"
 #include "dedoda.h"
 
 namespace board::records {

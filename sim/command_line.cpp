@@ -1,4 +1,4 @@
-#include "orvixsim/command_line.h"
+#include "sim/command_line.h"
 
 #include <string_view>
 

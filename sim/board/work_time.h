@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "board/board_config.h"
+#include "sim/board/board_config.h"
 
 namespace board {
 

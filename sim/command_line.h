@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "board/board_config.h"
+#include "sim/board/board_config.h"
 
 namespace orvixsim {
 

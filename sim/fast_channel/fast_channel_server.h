@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-#include "orvixsim/simulator_messages.h"
+#include "sim/interface/simulator_messages.h"
 #include "platform/shared_lock.h"
 #include "platform/word_wake.h"
 #include "protocol/simulator_extension.h"

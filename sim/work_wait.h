@@ -1,5 +1,5 @@
 // The shared-memory simulator answers a message by setting its ready event;
-// for a request whose work keeps the board busy (board/work_time.h) that
+// for a request whose work keeps the board busy (sim/board/work_time.h) that
 // event comes only once the work is done, as a real board would answer.
 #pragma once
 

@@ -1,4 +1,4 @@
-#include "board/board_config.h"
+#include "sim/board/board_config.h"
 
 #include <array>
 #include <charconv>

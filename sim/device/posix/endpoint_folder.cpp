@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "platform/device_server.h"
+#include "sim/device/device_server.h"
 #include "platform/last_error.h"
 
 namespace platform {

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "board/board_config.h"
+#include "sim/board/board_config.h"
 
 namespace board::records {
 

@@ -1,4 +1,4 @@
-#include "board/work_time.h"
+#include "sim/board/work_time.h"
 
 #include "dedoda.h"
 #include "protocol/driver_records.h"
