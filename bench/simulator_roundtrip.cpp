@@ -35,7 +35,7 @@
 #include <vector>
 
 #include "dedoda.h"
-#include "sys/simulator_limits.h"
+#include "transport/interface/simulator_limits.h"
 #include "query_rounds.h"
 #include "shared_memory_floor.h"
 #include "support/sim_process.h"

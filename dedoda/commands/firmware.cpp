@@ -5,7 +5,7 @@
 
 #include "commands/firmware_text.h"
 #include "dedoda.h"
-#include "sys/handle.h"
+#include "handle/handle.h"
 #include "protocol/driver_records.h"
 
 namespace {

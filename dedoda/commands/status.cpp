@@ -6,7 +6,7 @@
 #include "commands/status_table.h"
 #include "dedoda.h"
 #include "diag/error_text.h"
-#include "sys/handle.h"
+#include "handle/handle.h"
 #include "protocol/driver_records.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/debug_output.h"
 #include "platform/device.h"
 #include "platform/message_report.h"
-#include "sys/handle.h"
+#include "handle/handle.h"
 #include "protocol/driver_records.h"
 
 namespace {

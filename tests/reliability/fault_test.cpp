@@ -27,7 +27,7 @@
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
 #include "protocol/simulator_interface.h"
-#include "sys/simulator_limits.h"
+#include "transport/interface/simulator_limits.h"
 #include "protocol/driver_records.h"
 
 namespace {

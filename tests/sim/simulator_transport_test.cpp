@@ -32,12 +32,12 @@
 #include "support/process_state.h"
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
-#include "sys/device.h"
-#include "sys/handle.h"
-#include "sys/simulator_connection.h"
+#include "transport/device.h"
+#include "handle/handle.h"
+#include "transport/interface/simulator_connection.h"
 #include "protocol/simulator_extension.h"
-#include "sys/simulator_limits.h"
-#include "sys/simulator_transport.h"
+#include "transport/interface/simulator_limits.h"
+#include "transport/interface/simulator_transport.h"
 #include "protocol/driver_records.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "dedoda.h"
-#include "sys/answer_limits.h"
+#include "transport/answer_limits.h"
 #include "protocol/driver_records.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "dedoda.h"
-#include "sys/device.h"
-#include "sys/handle.h"
-#include "sys/slot_table.h"
-#include "sys/slots.h"
+#include "transport/device.h"
+#include "handle/handle.h"
+#include "handle/slot_table.h"
+#include "handle/slots.h"
 #include "protocol/driver_records.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include "diag/error_text.h"
 #include "platform/device.h"
 #include "platform/last_error.h"
-#include "sys/device.h"
-#include "sys/handle.h"
-#include "sys/open_entries.h"
-#include "sys/setup_string.h"
-#include "sys/slots.h"
+#include "transport/device.h"
+#include "handle/handle.h"
+#include "handle/open_entries.h"
+#include "handle/setup_string.h"
+#include "handle/slots.h"
 #include "protocol/driver_records.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "sys/handle.h"
+#include "handle/handle.h"
 
 namespace kx::sys {
 

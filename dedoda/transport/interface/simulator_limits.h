@@ -1,6 +1,6 @@
 // Time limits of the simulator connection's two waits (the host-to-device
 // mutex and the ready event; the ready wait for a request that is slow by
-// nature has none, see sys/answer_limits.h). Tests shorten them to show what
+// nature has none, see transport/answer_limits.h). Tests shorten them to show what
 // a message that is never sent or never answered reports, without waiting
 // that long.
 #pragma once

@@ -1,4 +1,4 @@
-#include "sys/slot_table.h"
+#include "handle/slot_table.h"
 
 #include <cstddef>
 #include <initializer_list>

@@ -1,4 +1,4 @@
-#include "sys/answer_limits.h"
+#include "transport/answer_limits.h"
 
 #include <algorithm>
 #include <atomic>

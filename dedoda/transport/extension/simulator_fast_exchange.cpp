@@ -8,7 +8,7 @@
 #include "dedoda.h"
 #include "platform/process.h"
 #include "platform/wait_policy.h"
-#include "sys/simulator_connection.h"
+#include "transport/interface/simulator_connection.h"
 #include "protocol/driver_records.h"
 
 namespace kx::sys {

@@ -2,7 +2,7 @@
 // request slots.
 #pragma once
 
-#include "sys/handle.h"
+#include "handle/handle.h"
 
 namespace kx::sys {
 

@@ -1,4 +1,4 @@
-#include "sys/setup_string.h"
+#include "handle/setup_string.h"
 
 #include <cctype>
 #include <climits>

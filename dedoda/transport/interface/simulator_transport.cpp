@@ -4,13 +4,13 @@
 //
 // A message goes through the fast channel when the simulator announced our
 // extension and the record fits, otherwise through the interface's own
-// exchange, which every simulator answers (sys/simulator_connection.h).
+// exchange, which every simulator answers (transport/interface/simulator_connection.h).
 //
 // Time limits: the mutex (or channel lock) wait gives up after
 // kSimulatorMutexLimitMs (65 s) and the answer wait after
-// kSimulatorReadyLimitMs (30 s; both in sys/simulator_limits.h), except that
+// kSimulatorReadyLimitMs (30 s; both in transport/interface/simulator_limits.h), except that
 // the answer to a request that the board takes long over by nature (flash
-// programming, the flash information refresh; sys/answer_limits.h) is waited
+// programming, the flash information refresh; transport/answer_limits.h) is waited
 // for as long as the simulator lives. A simulator that announces itself is
 // watched: both waits look at its process every kLivenessSliceMs, so one
 // that died is noticed within about a second, not at the limit. One that
@@ -20,7 +20,7 @@
 // A message that was not sent (mutex not taken) or not answered ends with
 // KX_ERROR_TRANSFER; for a request record that code is also written into the
 // record's status word, so nothing that was not done reads as done.
-#include "sys/simulator_transport.h"
+#include "transport/interface/simulator_transport.h"
 
 #include <algorithm>
 #include <atomic>
@@ -31,9 +31,9 @@
 #include "dedoda.h"
 #include "platform/last_error.h"
 #include "platform/process.h"
-#include "sys/answer_limits.h"
-#include "sys/simulator_connection.h"
-#include "sys/simulator_limits.h"
+#include "transport/answer_limits.h"
+#include "transport/interface/simulator_connection.h"
+#include "transport/interface/simulator_limits.h"
 #include "trace/trace.h"
 #include "protocol/driver_records.h"
 

@@ -2,7 +2,7 @@
 // it: the interface's own exchange through the system's named objects
 // (simulator_plain_exchange.cpp), which every simulator answers, and our
 // extension's fast channel (simulator_fast_exchange.cpp), used only where the
-// simulator announces it. Internal to sys/.
+// simulator announces it. Internal to transport/.
 #pragma once
 
 #include <atomic>
@@ -82,11 +82,11 @@ struct Message {
   const TransferArgs* transfer = nullptr;
 };
 
-// Time limits of a message's two waits, in milliseconds (sys/simulator_limits.h).
+// Time limits of a message's two waits, in milliseconds (transport/interface/simulator_limits.h).
 int simulator_mutex_limit_ms();
 int simulator_ready_limit_ms();
 // The limit of the wait for the answer to `message`: kNoAnswerLimit
-// (sys/answer_limits.h) for a request that is slow by nature on a simulator
+// (transport/answer_limits.h) for a request that is slow by nature on a simulator
 // whose liveness is watched, else a number of milliseconds.
 int simulator_answer_limit_ms(const SimulatorConnection& c, const Message& message);
 

@@ -1,4 +1,4 @@
-#include "sys/device.h"
+#include "transport/device.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 
 #include "platform/device.h"
 #include "platform/last_error.h"
-#include "sys/simulator_transport.h"
+#include "transport/interface/simulator_transport.h"
 #include "protocol/driver_records.h"
 
 namespace kx::sys {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "sys/handle.h"
+#include "handle/handle.h"
 
 namespace kx::sys {
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "sys/handle.h"
+#include "handle/handle.h"
 
 namespace platform {
 struct Overlapped;

@@ -28,7 +28,7 @@ void simulator_close(SimulatorConnection* connection);
 // not answered in time: KX_ERROR_TRANSFER). The memory-window sub-commands
 // 5 and 6 are answered without a message (the window is the status section).
 // Blocks until the simulator answered, it died (noticed within about a
-// second) or the time limits of sys/simulator_limits.h ran out.
+// second) or the time limits of transport/interface/simulator_limits.h ran out.
 int simulator_io_control(SimulatorConnection* connection, void* record);
 
 // I/O control 0x100 (posted request); request code 77 becomes a transfer
