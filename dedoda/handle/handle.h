@@ -69,9 +69,10 @@ struct Slots {
   Window windows[kWindows];
 };
 
-// Opaque device reference: a platform device or a simulator connection
-// (told apart by the transport's process-wide simulator marker).
-using DeviceRef = void*;
+class Transport;
+// The transport that the open chose for the handle's device
+// (transport/transport.h).
+using DeviceRef = Transport*;
 
 }  // namespace kx::sys
 

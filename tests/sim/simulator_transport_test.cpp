@@ -35,6 +35,7 @@
 #include "transport/device.h"
 #include "handle/handle.h"
 #include "transport/interface/simulator_connection.h"
+#include "transport/interface/simulator_device.h"
 #include "protocol/simulator_extension.h"
 #include "transport/interface/simulator_limits.h"
 #include "transport/interface/simulator_transport.h"
@@ -86,7 +87,7 @@ kxtest::SimOptions simulator(std::vector<std::string> boards = {}) {
 
 kx::sys::SimulatorConnection* connection_of(kx_handle* kx) {
   EXPECT_TRUE(kx::sys::is_simulator(kx->device));
-  return static_cast<kx::sys::SimulatorConnection*>(kx->device);
+  return kx::sys::simulator_connection_of(kx->device);
 }
 
 int query(kx_handle* kx, int code, int* value) { return kx_query(kx, code, 0, value); }
@@ -552,7 +553,7 @@ TEST_F(SimulatorTransportTest, AnInterfaceClientAndAFastClientAtOnceEachGetTheir
     kx::sys::simulator_set_extension_enabled(extension);
     kx_handle* kx = kx_open("");
     if (kx == nullptr) return 10;
-    const bool fast = static_cast<kx::sys::SimulatorConnection*>(kx->device)->channel.base != nullptr;
+    const bool fast = kx::sys::simulator_connection_of(kx->device)->channel.base != nullptr;
     if (fast != extension) return 13;
     int value = 0;
     for (int i = 0; i < kQueries; ++i) {

@@ -8,6 +8,7 @@
 
 #include "dedoda.h"
 #include "transport/device.h"
+#include "transport/interface/simulator_device.h"
 #include "handle/handle.h"
 #include "handle/slot_table.h"
 #include "handle/slots.h"
