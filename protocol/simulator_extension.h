@@ -47,6 +47,15 @@
 
 namespace kx::simulator {
 
+// ---- Result word, in every message area ----
+
+// Our simulator's outcome of an 'O', 'C', 'R' or 'W' message: 0 or a
+// KX_ERROR_* code, in a word that the interface leaves unused. A client reads
+// it only from a simulator that announces the extension; it sets it to
+// KX_ERROR_TRANSFER before sending, so a message nobody answered never reads
+// as done. ('I' answers in the record's own status word.)
+inline constexpr std::size_t kResultOffset = 24;
+
 // ---- Announcement, at the start of the main section ----
 
 struct Announcement {

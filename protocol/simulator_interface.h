@@ -46,12 +46,8 @@ inline constexpr std::size_t kThreadIdOffset = 8;
 inline constexpr std::size_t kTicketOffset = 12;  // in the reply to 'O': the new ticket
 inline constexpr std::size_t kUnitOffset = 16;
 inline constexpr std::size_t kReservedOffset = 20;
-// Our simulator's outcome of an 'O', 'C', 'R' or 'W' message: 0 or a
-// KX_ERROR_* code, in a word that the interface leaves unused. A client reads
-// it only from a simulator that announces the extension; it sets it to
-// KX_ERROR_TRANSFER before sending, so a message nobody answered never reads
-// as done. ('I' answers in the record's own status word.)
-inline constexpr std::size_t kResultOffset = 24;
+// Bytes 24 to 39 are unused by the interface (our extension puts its result
+// word there, protocol/simulator_extension.h).
 inline constexpr std::size_t kAddressHighOffset = 40;  // 'R'/'W': host buffer address
 inline constexpr std::size_t kAddressLowOffset = 44;
 inline constexpr std::size_t kCountOffset = 48;        // 'R'/'W': byte count

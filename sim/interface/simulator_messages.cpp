@@ -7,6 +7,7 @@
 #include "dedoda.h"
 #include "platform/process.h"
 #include "protocol/driver_records.h"
+#include "protocol/simulator_extension.h"
 
 namespace orvixsim {
 

@@ -17,6 +17,7 @@
 #include "platform/named_mutex.h"
 #include "platform/shared_file.h"
 #include "platform/shared_section.h"
+#include "protocol/simulator_extension.h"
 #include "protocol/simulator_interface.h"
 #include "protocol/driver_records.h"
 

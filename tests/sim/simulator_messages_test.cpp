@@ -18,6 +18,7 @@
 #include "sim/board/board_config.h"
 #include "dedoda.h"
 #include "sim/interface/simulator_messages.h"
+#include "protocol/simulator_extension.h"
 #include "protocol/simulator_interface.h"
 #include "protocol/driver_records.h"
 

@@ -90,6 +90,11 @@ kx::sys::SimulatorConnection* connection_of(kx_handle* kx) {
   return kx::sys::simulator_connection_of(kx->device);
 }
 
+bool uses_fast_channel(kx_handle* kx) {
+  const kx::sys::SimulatorConnection* connection = kx::sys::simulator_connection_of(kx->device);
+  return connection != nullptr && connection->extension != nullptr && connection->extension->fast_channel_joined();
+}
+
 int query(kx_handle* kx, int code, int* value) { return kx_query(kx, code, 0, value); }
 
 // A query record sent through kx_driver_request; answers the call's result
@@ -178,7 +183,7 @@ TEST_P(SimulatorPaths, EmptySetupOpensTheSimulatorAndQueriesReachTheBoard) {
   ASSERT_EQ(kx_openex(&kx, "", 1, 0, 0, 99999), KX_OK);
   ASSERT_NE(kx, nullptr);
   EXPECT_TRUE(kx::sys::is_simulator(kx->device));
-  EXPECT_EQ(connection_of(kx)->channel.base != nullptr, GetParam() == Path::extension);
+  EXPECT_EQ(uses_fast_channel(kx), GetParam() == Path::extension);
   // The open request's reply came through the simulator.
   EXPECT_NE(kx->ticket, 0u);
   EXPECT_EQ(kx->traceflags, 1u);
@@ -553,7 +558,7 @@ TEST_F(SimulatorTransportTest, AnInterfaceClientAndAFastClientAtOnceEachGetTheir
     kx::sys::simulator_set_extension_enabled(extension);
     kx_handle* kx = kx_open("");
     if (kx == nullptr) return 10;
-    const bool fast = kx::sys::simulator_connection_of(kx->device)->channel.base != nullptr;
+    const bool fast = uses_fast_channel(kx);
     if (fast != extension) return 13;
     int value = 0;
     for (int i = 0; i < kQueries; ++i) {

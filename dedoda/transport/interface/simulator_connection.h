@@ -1,8 +1,8 @@
 // The library's simulator connection and the two ways a message travels on
 // it: the interface's own exchange through the system's named objects
 // (simulator_plain_exchange.cpp), which every simulator answers, and our
-// extension's fast channel (simulator_fast_exchange.cpp), used only where the
-// simulator announces it. Internal to transport/.
+// extension's fast channel (transport/extension/), which the connection
+// holds only where the simulator announced it. Internal to transport/.
 #pragma once
 
 #include <atomic>
@@ -13,21 +13,18 @@
 #include "platform/last_error.h"
 #include "platform/named_event.h"
 #include "platform/named_mutex.h"
-#include "platform/shared_lock.h"
+#include "platform/process.h"
 #include "platform/shared_section.h"
 #include "platform/wait_result.h"
-#include "platform/word_wake.h"
-#include "protocol/simulator_extension.h"
+#include "protocol/simulator_interface.h"
+#include "protocol/driver_records.h"
+#include "transport/interface/announced_extension.h"
 
 namespace kx::sys {
 
 struct SimulatorConnection {
-  int in_use = 0;
   std::uint32_t ticket = 0;
-  int variant = 0;
-  int index = 0;
   std::atomic<std::int32_t> unit{0};
-  std::int32_t reserved = 0;
 
   std::unique_ptr<platform::SharedSection> map;
   std::unique_ptr<platform::SharedSection> status_map;
@@ -38,24 +35,14 @@ struct SimulatorConnection {
   std::unique_ptr<platform::NamedEvent> host_to_device_ready;
   std::unique_ptr<platform::NamedMutex> host_to_device_mutex;
   unsigned char* host_to_device_area = nullptr;
-  std::uint32_t host_to_device_size = 0;
 
+  // Opened with the others (the interface has them), never used by a client.
   std::unique_ptr<platform::NamedEvent> device_to_host_trigger;
   std::unique_ptr<platform::NamedEvent> device_to_host_ready;
   std::unique_ptr<platform::NamedMutex> device_to_host_mutex;
-  unsigned char* device_to_host_area = nullptr;
-  std::uint32_t device_to_host_size = 0;
 
-  // What the simulator announced (all zero when it announced nothing).
-  bool extended = false;
-  std::uint32_t simulator_pid = 0;
-  std::uint64_t simulator_stamp = 0;
-
-  // The fast channel, when the simulator offers it and it could be joined.
-  kx::simulator::ChannelView channel{nullptr};
-  std::unique_ptr<platform::SharedLock> channel_lock;
-  std::unique_ptr<platform::WordWake> server_wake;
-  std::unique_ptr<platform::WordWake> client_wake;
+  // What our simulator announced; null when it announced nothing.
+  std::unique_ptr<AnnouncedExtension> extension;
 };
 
 // Which mutex results let a message go on.
@@ -95,7 +82,9 @@ inline constexpr int kLivenessSliceMs = 100;
 
 // False once an announcing simulator's process has ended (always true for a
 // simulator that announced nothing: only the time limits end its waits).
-bool simulator_alive(const SimulatorConnection& c);
+inline bool simulator_alive(const SimulatorConnection& c) {
+  return c.extension == nullptr || c.extension->simulator_alive();
+}
 
 // Waits in slices (`wait_slice(ms)` waits on the object), checking the
 // simulator between them. Returns the object's result, or `failed`
@@ -124,6 +113,44 @@ platform::WaitResult wait_for_simulator(const SimulatorConnection& c, WaitSlice 
   }
 }
 
+// Takes the lock of a message's path (the interface's mutex or the fast
+// channel's lock) under the message's rule; false (nothing held) when the
+// message may not go on.
+template <typename Lock>
+bool take_lock(const SimulatorConnection& c, Lock& lock, MutexRule rule) {
+  const platform::WaitResult taken =
+      wait_for_simulator(c, [&](int ms) { return lock.wait(ms); }, simulator_mutex_limit_ms());
+  const bool owned = taken == platform::WaitResult::signaled || taken == platform::WaitResult::abandoned;
+  if (!owned) return false;
+  if (taken == platform::WaitResult::abandoned && rule == MutexRule::signaled_only) {
+    // The ownership came with the wait; hand it back untouched.
+    lock.release();
+    return false;
+  }
+  return true;
+}
+
+// Writes the words of a message's header at the interface's offsets with
+// `store(offset, value)`: the sender, the connection's ticket and unit, and
+// for a read or write its transfer.
+template <typename Store>
+void store_header(const SimulatorConnection& c, const Message& m, Store store) {
+  namespace sim = kx::simulator;
+  store(sim::kCommandOffset, m.command);
+  store(sim::kProcessIdOffset, platform::process_id());
+  store(sim::kThreadIdOffset, platform::thread_id());
+  store(sim::kTicketOffset, c.ticket);
+  store(sim::kUnitOffset, static_cast<std::uint32_t>(c.unit.load(std::memory_order_relaxed)));
+  store(sim::kReservedOffset, 0u);
+  if (m.transfer != nullptr) {
+    store(sim::kAddressHighOffset, kx::wire::address_high(m.transfer->address));
+    store(sim::kAddressLowOffset, kx::wire::address_low(m.transfer->address));
+    store(sim::kCountOffset, m.transfer->count);
+    store(sim::kDeviceOffsetHighOffset, m.transfer->offset_high);
+    store(sim::kDeviceOffsetLowOffset, m.transfer->offset_low);
+  }
+}
+
 // Sends `message` through the interface's own objects. Answers 0 when the
 // simulator answered (for 'I' the record holds the reply; for the others the
 // announced result word, else 0), or KX_ERROR_TRANSFER when the message was
@@ -134,16 +161,9 @@ int plain_exchange(SimulatorConnection& c, const Message& message);
 // (`header`, at the interface's offsets) and its record (`record`): for 'I'
 // copies the record back with the length that was sent (the caller's size
 // word stays as the caller wrote it) and answers 0; for the others answers
-// the result word when `has_result` (else 0) and, after a successful 'O',
-// takes the new ticket.
+// `result` (the result word, or 0 where there is none) and, after a
+// successful 'O', takes the new ticket.
 int take_reply(SimulatorConnection& c, const Message& message, const unsigned char* header,
-               const unsigned char* record, bool has_result);
-
-// Joins the fast channel that the simulator announced; false (and nothing
-// joined) when it cannot.
-bool join_fast_channel(SimulatorConnection& c);
-// Sends `message` through the fast channel; the same answers as plain_exchange.
-// Only for records of at most kChannelMaxRecord bytes.
-int fast_exchange(SimulatorConnection& c, const Message& message);
+               const unsigned char* record, int result);
 
 }  // namespace kx::sys

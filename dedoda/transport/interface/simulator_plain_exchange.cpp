@@ -12,9 +12,7 @@
 #include <cstring>
 
 #include "dedoda.h"
-#include "platform/process.h"
 #include "transport/interface/simulator_connection.h"
-#include "protocol/driver_records.h"
 
 namespace kx::sys {
 
@@ -27,22 +25,20 @@ namespace {
 // sender died or gave up, and the simulator may still be working on it.
 // Writing the area now would mix this message with that late answer, or take
 // the late answer for this message's reply, so the late answer is waited for
-// first (up to the ready limit) unless the simulator's progress words show
-// that no message is in its hands (the sender died before it set the
-// trigger). Only a simulator that announces itself keeps progress words and
-// leaves its trigger for the client to look at; with any other the interface
-// has nothing to tell. Answers false when the simulator still holds the last
-// message at the limit, or is gone: then nothing is sent.
+// first (up to the ready limit) unless the extension shows that no message
+// is in the simulator's hands (the sender died before it set the trigger).
+// Only a simulator that announces the extension keeps the count of what it
+// took and leaves its trigger for the client to look at; with any other the
+// interface has nothing to tell. Answers false when the simulator still
+// holds the last message at the limit, or is gone: then nothing is sent.
 bool no_message_in_flight(const SimulatorConnection& c) {
   if (c.host_to_device_trigger->wait(0) == platform::WaitResult::signaled) return false;
   std::atomic_thread_fence(std::memory_order_seq_cst);
-  const sim::Progress* progress = sim::progress_of(c.map->data());
-  const std::uint32_t answered = progress->answered.load(std::memory_order_seq_cst);
-  return progress->taken.load(std::memory_order_seq_cst) == answered;
+  return !c.extension->message_in_flight();
 }
 
 bool last_message_settled(const SimulatorConnection& c) {
-  if (!c.extended) return true;
+  if (c.extension == nullptr) return true;
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(simulator_ready_limit_ms());
   for (;;) {
@@ -57,38 +53,18 @@ bool last_message_settled(const SimulatorConnection& c) {
 
 int plain_exchange(SimulatorConnection& c, const Message& m) {
   platform::NamedMutex& mutex = *c.host_to_device_mutex;
-  const platform::WaitResult taken =
-      wait_for_simulator(c, [&](int ms) { return mutex.wait(ms); }, simulator_mutex_limit_ms());
-  const bool owned = taken == platform::WaitResult::signaled || taken == platform::WaitResult::abandoned;
-  if (!owned) return KX_ERROR_TRANSFER;
-  if (taken == platform::WaitResult::abandoned && m.rule == MutexRule::signaled_only) {
-    // The ownership came with the wait; hand it back untouched.
-    mutex.release();
-    return KX_ERROR_TRANSFER;
-  }
+  if (!take_lock(c, mutex, m.rule)) return KX_ERROR_TRANSFER;
   if (!last_message_settled(c)) {
     mutex.release();
     return KX_ERROR_TRANSFER;
   }
 
   unsigned char* area = c.host_to_device_area;
-  sim::store_word(area, sim::kCommandOffset, m.command);
-  sim::store_word(area, sim::kProcessIdOffset, platform::process_id());
-  sim::store_word(area, sim::kThreadIdOffset, platform::thread_id());
-  sim::store_word(area, sim::kTicketOffset, c.ticket);
-  sim::store_word(area, sim::kUnitOffset, static_cast<std::uint32_t>(c.unit.load(std::memory_order_relaxed)));
-  sim::store_word(area, sim::kReservedOffset, static_cast<std::uint32_t>(c.reserved));
+  store_header(c, m, [area](std::size_t offset, std::uint32_t value) { sim::store_word(area, offset, value); });
   if (m.record != nullptr) {
     std::memcpy(area + sim::kRecordOffset, m.record, m.size);
-  } else {
-    sim::store_word(area, sim::kResultOffset, KX_ERROR_TRANSFER);
-  }
-  if (m.transfer != nullptr) {
-    sim::store_word(area, sim::kAddressHighOffset, kx::wire::address_high(m.transfer->address));
-    sim::store_word(area, sim::kAddressLowOffset, kx::wire::address_low(m.transfer->address));
-    sim::store_word(area, sim::kCountOffset, m.transfer->count);
-    sim::store_word(area, sim::kDeviceOffsetHighOffset, m.transfer->offset_high);
-    sim::store_word(area, sim::kDeviceOffsetLowOffset, m.transfer->offset_low);
+  } else if (c.extension != nullptr) {
+    c.extension->mark_unanswered(area);
   }
 
   c.host_to_device_ready->reset();
@@ -108,7 +84,8 @@ int plain_exchange(SimulatorConnection& c, const Message& m) {
     sim::store_word(area, sim::kCommandOffset, 0);
   } else {
     // Only a simulator that announces the extension writes a result word.
-    answer = take_reply(c, m, area, area + sim::kRecordOffset, c.extended);
+    const int result = c.extension != nullptr ? c.extension->result(area) : 0;
+    answer = take_reply(c, m, area, area + sim::kRecordOffset, result);
   }
   mutex.release();
   return answer;

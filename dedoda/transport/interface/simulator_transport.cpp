@@ -63,30 +63,22 @@ int simulator_answer_limit_ms(const SimulatorConnection& c, const Message& m) {
   const int ordinary = simulator_ready_limit_ms();
   if (m.record == nullptr) return ordinary;
   const int limit = answer_limit_ms(m.record, ordinary);
-  if (limit == kNoAnswerLimit && !c.extended) return std::max(ordinary, kSimulatorSlowAnswerCapMs);
+  if (limit == kNoAnswerLimit && c.extension == nullptr) return std::max(ordinary, kSimulatorSlowAnswerCapMs);
   return limit;
 }
 
-bool simulator_alive(const SimulatorConnection& c) {
-  if (!c.extended) return true;
-  if (!platform::process_alive(c.simulator_pid)) return false;
-  // A process that took over the id after the simulator died is not it.
-  return c.simulator_stamp == 0 || platform::process_start_stamp(c.simulator_pid) == c.simulator_stamp;
-}
-
 int take_reply(SimulatorConnection& c, const Message& m, const unsigned char* header, const unsigned char* record,
-               bool has_result) {
+               int result) {
   if (m.record != nullptr) {
     std::memcpy(m.record, record, m.size);
     kx::wire::set_word_at(m.record, 0, m.size);
     return 0;
   }
-  const int answer = has_result ? static_cast<int>(sim::load_word(header, sim::kResultOffset)) : 0;
-  if (m.command == sim::kCommandOpen && answer == 0) {
+  if (m.command == sim::kCommandOpen && result == 0) {
     c.ticket = sim::load_word(header, sim::kTicketOffset);
     c.unit.store(-1, std::memory_order_relaxed);
   }
-  return answer;
+  return result;
 }
 
 namespace {
@@ -97,7 +89,7 @@ void store_status(void* record, std::int32_t status) {
 
 // Sends a message the fastest way the simulator offers.
 int exchange(SimulatorConnection& c, const Message& m) {
-  if (c.channel.base != nullptr && m.size <= sim::kChannelMaxRecord) return fast_exchange(c, m);
+  if (c.extension != nullptr && c.extension->carries(m)) return c.extension->exchange(c, m);
   return plain_exchange(c, m);
 }
 
@@ -158,10 +150,7 @@ bool answer_window_locally(const SimulatorConnection& c, void* record, std::uint
 }
 
 void release_objects(SimulatorConnection& c) {
-  c.channel = sim::ChannelView{nullptr};
-  c.channel_lock.reset();
-  c.server_wake.reset();
-  c.client_wake.reset();
+  c.extension.reset();
   c.host_to_device_trigger.reset();
   c.host_to_device_ready.reset();
   c.host_to_device_mutex.reset();
@@ -171,24 +160,7 @@ void release_objects(SimulatorConnection& c) {
   c.status_view = nullptr;
   c.status_map.reset();
   c.host_to_device_area = nullptr;
-  c.device_to_host_area = nullptr;
   c.map.reset();
-}
-
-// Reads our simulator's announcement, if any. False when the announcement
-// names a simulator that is gone (objects left behind by one that crashed):
-// then no simulator runs. A section without an announcement belongs to a
-// simulator that does not speak the extension.
-bool read_announcement(SimulatorConnection& c) {
-  const sim::Announcement* announced = sim::announcement_of(c.map->data());
-  if (announced->magic.load(std::memory_order_acquire) != sim::kAnnouncementMagic ||
-      announced->version < sim::kExtensionVersion) {
-    return true;
-  }
-  c.extended = true;
-  c.simulator_pid = announced->pid;
-  c.simulator_stamp = announced->stamp;
-  return c.simulator_pid != 0 && simulator_alive(c);
 }
 
 // Opens one named object; on failure shows the report naming `what`.
@@ -253,7 +225,9 @@ SimulatorConnection* simulator_open(int variant, int index) {
   // No section, or one that no live simulator stands behind: no simulator
   // runs, and that is not worth a report.
   c->map = platform::SharedSection::open(sim::kMapName);
-  if (!c->map || c->map->size() < sizeof(sim::Announcement) || !read_announcement(*c)) {
+  bool stale = true;
+  if (c->map) c->extension = read_announced_extension(c->map->data(), c->map->size(), &stale);
+  if (stale) {
     simulator_close(c);
     return nullptr;
   }
@@ -261,20 +235,8 @@ SimulatorConnection* simulator_open(int variant, int index) {
     simulator_close(c);
     return nullptr;
   }
-  auto* view = static_cast<unsigned char*>(c->map->data());
-  c->host_to_device_area = view + sim::kHostToDeviceOffset;
-  c->host_to_device_size = static_cast<std::uint32_t>(sim::kAreaSize);
-  c->device_to_host_area = view + sim::kDeviceToHostOffset;
-  c->device_to_host_size = static_cast<std::uint32_t>(sim::kAreaSize);
-  c->variant = variant;
-  c->index = index;
-  c->in_use = 1;
-  if (c->extended && g_extension_enabled.load()) {
-    const sim::Announcement* announced = sim::announcement_of(c->map->data());
-    if (announced->channel_offset == sim::kChannelOffset && announced->channel_size == sim::kChannelSize) {
-      join_fast_channel(*c);
-    }
-  }
+  c->host_to_device_area = static_cast<unsigned char*>(c->map->data()) + sim::kHostToDeviceOffset;
+  if (c->extension != nullptr && g_extension_enabled.load()) c->extension->join_fast_channel();
   // A simulator that does not answer the open is no simulator to talk to.
   if (exchange(*c, sim::kCommandOpen, MutexRule::signaled_or_abandoned) != 0) {
     release_objects(*c);
