@@ -34,6 +34,10 @@ class OpenBoard {
   OpenBoard(const OpenBoard&) = delete;
   OpenBoard& operator=(const OpenBoard&) = delete;
   kx_handle* get() const { return kx_; }
+  // Leaves the handle open to the end of the process: closing it sends the
+  // board one more message, which a board that does not answer would keep
+  // waiting for its whole limit again.
+  void abandon() { kx_ = nullptr; }
   int status() const { return status_; }
   std::int64_t took_ms() const { return took_ms_; }
 
@@ -175,6 +179,7 @@ std::optional<BoardInfo> read_board(int index, const orvixup::ImageSet& set, con
     board.device_type = 0;
     board.type_name = "unknown";
     board.error = failed_call(status, "device type query", clock);
+    if (board.error->unanswered) open.abandon();
     return board;
   }
   board.type_name = kx_query_value_name(kx, KX_QUERY_DEVTYPE, board.device_type);
@@ -183,10 +188,12 @@ std::optional<BoardInfo> read_board(int index, const orvixup::ImageSet& set, con
   status = kx_query(kx, KX_QUERY_SERIALNUMBER, 0, &serial);
   if (status != KX_OK) {
     board.error = failed_call(status, "serial number query", clock);
+    if (board.error->unanswered) open.abandon();
     return board;
   }
   board.serial = serial;
   if (board.is_orvix()) read_orvix_board(kx, board, set, settings);
+  if (board.error && board.error->unanswered) open.abandon();
   return board;
 }
 
