@@ -2,12 +2,13 @@
 // that reads back wrong (from the history, and from the read-back with the
 // history switched off), an upgrade killed while it wrote the last region
 // and a power cycle after it, and a simulator or device front that stops
-// answering in the middle of an inventory.
+// answering in the middle of the read-back.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -18,8 +19,10 @@
 #include "orvixinfo_run.h"
 #include "reliability/fault_support.h"
 #include "support/scoped_env.h"
+#include "support/sim_answers.h"
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
+#include "wire/kx_wire.h"
 
 namespace {
 
@@ -158,30 +161,34 @@ TEST(UpgradeFailed, AnUpgradeKilledWhileItWritesTheLastRegionIsNotUpToDateAfterA
 }
 
 TEST(UpgradeFailed, AStoppedServerEndsTheInventoryWithAnErrorNamingTheBoard) {
-  // The library gives up on an ordinary request after 30 s; the whole run
-  // must end well inside a minute of the stop.
-  constexpr int kRunLimitMs = 60000;
+  // The library gives up on an ordinary request after 30 s; the run must
+  // end within a minute of the stop (the program's own limit is far above).
+  constexpr auto kLimitAfterStop = std::chrono::seconds(60);
+  constexpr int kRunLimitMs = 300000;
   for (const bool device : {false, true}) {
     SCOPED_TRACE(kxtest::front_name(device));
-    kxtest::TempDir scratch;
-    const std::string debug = scratch.path() + "/debug.txt";
-    // trace=2: the library traces the open into KX_DEBUG_OUTPUT.
-    SimProcess sim(kxtest::front_options(device, {"serial=1001,trace=2,log=" + scratch.path() + "/board.log"}));
+    SimProcess sim(kxtest::front_options(device, {"serial=1001"}));
     ASSERT_TRUE(sim.ready());
     RunResult result;
+    std::chrono::steady_clock::time_point ended;
     std::thread runner([&] {
-      result = kxtest::run_program({orvixinfo(), "--json", "--verify"}, "",
-                                   {"KX_DEBUG_OUTPUT=" + debug, kHistoryOff}, kRunLimitMs);
+      result = kxtest::run_program({orvixinfo(), "--json", "--verify"}, "", {kHistoryOff}, kRunLimitMs);
+      ended = std::chrono::steady_clock::now();
     });
-    // Stopped once orvixinfo has the board open: wherever it is then (its
-    // queries, the flash walk or the read-back), a request goes unanswered.
-    const bool opened = kxtest::wait_for_text(debug, "kx_openex(setup='PCI,card:0'", 30000);
+    // Stopped in the middle of the read-back: a thousand answers of the
+    // shared-memory simulator, or a read request a thousand words into
+    // region 1 on the device front.
+    const bool reading =
+        device ? kxtest::wait_for_device_flash_read(sim.device_dir() + "/QMXDriver0",
+                                                    kx::wire::kFlashRegionSize + 4000, 60000)
+               : kxtest::wait_for_more_answers(1000, 60000);
     sim.signal(SIGSTOP);
+    const auto stopped = std::chrono::steady_clock::now();
     runner.join();
     sim.signal(SIGCONT);
-    ASSERT_TRUE(opened) << "orvixinfo never opened board 0";
+    ASSERT_TRUE(reading) << "orvixinfo never read the flash back";
 
-    EXPECT_FALSE(result.timed_out) << "orvixinfo did not end within the limit";
+    EXPECT_LT(ended - stopped, kLimitAfterStop) << "orvixinfo did not end within a minute of the stop";
     EXPECT_EQ(result.exit_code, kError) << result.err;
     EXPECT_TRUE(contains(result.err, "orvixinfo: board 0: ")) << result.err;
     EXPECT_TRUE(contains(result.err, "the board does not answer and is not asked again")) << result.err;
