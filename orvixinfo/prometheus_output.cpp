@@ -38,7 +38,7 @@ constexpr Metric kMetrics[] = {
     {"orvix_flash_region_info", "gauge",
      "A flash region of an Orvix board with its module version and label; always 1."},
     {"orvix_flash_region_contents", "gauge",
-     "With --verify: what reading a region that orvixup writes back found (label state: matches, differs, not_compared, unread); always 1."},
+     "With --verify: what reading back a region that orvixup writes found, in its label state (matches, differs, not_compared, unread); always 1."},
     {"orvix_board_last_upgrade_timestamp_seconds", "gauge",
      "When orvixup last handed the board (by serial number) to the upgrade, from the upgrade history, in seconds since 1970."},
     {"orvix_board_last_upgrade_result", "gauge",
