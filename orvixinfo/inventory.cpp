@@ -110,7 +110,10 @@ void read_orvix_board(kx_handle* kx, BoardInfo& board, const orvixup::ImageSet& 
   // The firmware calls only describe the board: what they find is shown, not
   // counted as an error, unless the board left one of them unanswered.
   board.firmware = read_firmware(kx, board.error);
-  if (board.error) return;
+  if (board.error) {
+    board.firmware.reset();  // half read: its check would show as passed
+    return;
+  }
   CallClock clock;
   board.contents = orvixup::read_flash_contents(kx, orvixup::WalkEnd::whole);
   if (!board.contents->walk_complete()) {
