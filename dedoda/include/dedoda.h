@@ -99,226 +99,230 @@ extern "C" {
 /* ------------------------------------------------------------------ */
 /** @name Error codes
  *  Positive error codes; #KX_OK and #KX_ACTIVE are above. Numbers without a
- *  constant (50, 129 to 136, ...) are unassigned.
+ *  constant (50, 129 to 136, ...) are unassigned. kx_geterrortext() gives
+ *  the constant's name, a full stop, a blank and the sentence beside it
+ *  (the build reads them from here: one line per code).
  *  @{ */
-#define KX_ERROR_PARAMETER                        1 /**< Error code; kx_geterrortext() gives its text. */
-#define KX_ERROR_MALLOC                           2
-#define KX_ERROR_NOTIMPLEMENTED                   3
-#define KX_ERROR_BUFFERSIZE                       4
-#define KX_ERROR_NOTEXTSYNC                       5
-#define KX_ERROR_VIDEOMODE                        6
-#define KX_ERROR_FILEOPEN                         7
-#define KX_ERROR_FILECREATE                       8
-#define KX_ERROR_DATALOST                         9
-#define KX_ERROR_KXNULL                           10
-#define KX_ERROR_KXMAGIC                          11
-#define KX_ERROR_FILEREAD                         12
-#define KX_ERROR_FILEWRITE                        13
-#define KX_ERROR_FILECLOSE                        14
-#define KX_ERROR_FILEDIRECT                       15
-#define KX_ERROR_FILESEEK                         16
-#define KX_ERROR_FILETRUNCATE                     17
-#define KX_ERROR_KXJ_FRAMENR                      18
-#define KX_ERROR_KXJ_NULL                         19
-#define KX_ERROR_SCSI                             20
-#define KX_ERROR_TIMECODE                         21
-#define KX_ERROR_MASTER                           22
-#define KX_ERROR_MEM_NULL                         23
-#define KX_ERROR_MEM_BUFFERSIZE                   24
-#define KX_ERROR_VIDEOPAGE                        25
-#define KX_ERROR_TRANSFER                         26
-#define KX_ERROR_NOCARRIER                        27
-#define KX_ERROR_NOGENLOCK                        28
-#define KX_ERROR_NODRAM                           29
-#define KX_ERROR_FIRMWARE                         30
-#define KX_ERROR_QUANTLOSS                        31
-#define KX_ERROR_RECORD                           32
-#define KX_ERROR_SLAVE                            33
-#define KX_ERROR_DISKFORMAT                       34
-#define KX_ERROR_PROGRAM                          35
-#define KX_ERROR_TIMELINE                         36
-#define KX_ERROR_SCSIDEVICE                       37
-#define KX_ERROR_SCSIWRITE                        38
-#define KX_ERROR_SCSIREAD                         39
-#define KX_ERROR_DTM_TIMEOUT                      40
-#define KX_ERROR_NOTSUPPORTED                     41
-#define KX_ERROR_CLIP_NOTFOUND                    42
-#define KX_ERROR_CLIP_NAMEEXISTS                  43
-#define KX_ERROR_CLIP_NOENTRY                     44
-#define KX_ERROR_CLIP_OVERLAP                     45
-#define KX_ERROR_CLIPDIR_NOTFOUND                 46
-#define KX_ERROR_CLIPDIR_NAMEEXISTS               47
-#define KX_ERROR_CLIPDIR_NOENTRY                  48
-#define KX_ERROR_CLIPDIR_OVERLAP                  49
-#define KX_ERROR_FRAME_NOACCESS                   51
-#define KX_ERROR_PATTITION_NOENTRY                52
-#define KX_ERROR_PARTITION_NOSPACE                53
-#define KX_ERROR_PARTITION_NOTLAST                54
-#define KX_ERROR_PARTITION_NOTFOUND               55
-#define KX_ERROR_PARTITION_INVALID                56
-#define KX_ERROR_AUDIO_SEGMENT                    57
-#define KX_ERROR_POLL_TASK_ACTIVE                 58
-#define KX_ERROR_HARDWARELOAD                     59
-#define KX_ERROR_CLIPDIR_NOTEMPTY                 60
-#define KX_ERROR_DISABLED                         61
-#define KX_ERROR_WRONG_HARDWARE                   62
-#define KX_ERROR_SYNCMODE                         63
-#define KX_ERROR_IOMODE                           64
-#define KX_ERROR_VIDEO_RASTER_TABLE               65
-#define KX_ERROR_VIDEO_RASTER_FILE                66
-#define KX_ERROR_SYNC_CALCULATION                 67
-#define KX_ERROR_SYNC_OUTPUT                      68
-#define KX_ERROR_FLASH_ERASETIMEOUT               69
-#define KX_ERROR_FLASH_VERIFY                     70
-#define KX_ERROR_EPLD_MAGIC                       71
-#define KX_ERROR_EPLD_PRODUCT                     72
-#define KX_ERROR_EPLD_CHIP                        73
-#define KX_ERROR_EPLD_VERSION                     74
-#define KX_ERROR_NOTREADY                         75
-#define KX_ERROR_NOTDEBUGDRIVER                   76
-#define KX_ERROR_DRIVER_CONNECTIRQ                77
-#define KX_ERROR_DRIVER_MAPIOSPACE                78
-#define KX_ERROR_DRIVER_RESOURCES                 79
-#define KX_ERROR_DRIVER_MALLOC                    80
-#define KX_ERROR_VSYNCPASSED                      81
-#define KX_ERROR_VSYNCFUTURE                      82
-#define KX_ERROR_IOCTL_FAILED                     83
-#define KX_ERROR_FIFO_TIMEOUT                     84
-#define KX_ERROR_FIFO_PUTBUFFER                   85
-#define KX_ERROR_SAMPLINGFREQ                     86
-#define KX_ERROR_MMAPFAILED                       87
-#define KX_ERROR_TIMEOUT                          88
-#define KX_ERROR_CANCELED                         89
-#define KX_ERROR_UNKNOWNFLASH                     90
-#define KX_ERROR_WRONG_COLORMODE                  91
-#define KX_ERROR_DRIVER_HWPATH                    92
-#define KX_ERROR_DISPLAYONLY                      93
-#define KX_ERROR_VTR_OFFLINE                      94
-#define KX_ERROR_VTR_LOCAL                        95
-#define KX_ERROR_VTR_SERIAL                       96
-#define KX_ERROR_VTR_NAK                          97
-#define KX_ERROR_VTR_GOTOERROR                    98
-#define KX_ERROR_VTR_NOSTATUS                     99
-#define KX_ERROR_VTR_NOACK                        100
-#define KX_ERROR_VTR_NOTIMECODE                   101
-#define KX_ERROR_VTR_NOTCHANGE                    102
-#define KX_ERROR_VTR_TCORDER                      103
-#define KX_ERROR_VTR_TICKORDER                    104
-#define KX_ERROR_VTR_EDIT                         105
-#define KX_ERROR_BUFFER_NOTALIGNED                106
-#define KX_ERROR_BUFFER_NULL                      107
-#define KX_ERROR_BUFFER_TOLARGE                   108
-#define KX_ERROR_NOTFRAMESTORAGE                  109
-#define KX_ERROR_NOTRUNNING                       110
-#define KX_ERROR_NOHSWTRANSFER                    111
-#define KX_ERROR_INPUT_VIDEO_NOSIGNAL             112
-#define KX_ERROR_INPUT_VIDEO_RASTER               113
-#define KX_ERROR_INPUT_KEY_NOSIGNAL               114
-#define KX_ERROR_INPUT_KEY_RASTER                 115
-#define KX_ERROR_INPUT_AUDIO_NOAESEBU             116
-#define KX_ERROR_TRANSFER_NOAUDIO                 117
-#define KX_ERROR_FLASH_ERASEVERIFY                118
-#define KX_ERROR_INPUT_AUDIO_FREQUENCY            119
-#define KX_ERROR_INPUT_AUDIO_NOAIV                120
-#define KX_ERROR_CHECKWORD                        121
-#define KX_ERROR_CLIPDIR_NOTSELECT                122
-#define KX_ERROR_EPLD_NOTFOUND                    123
-#define KX_ERROR_PARAMETER_NEGATIVE               124
-#define KX_ERROR_PARAMETER_TOLARGE                125
-#define KX_ERROR_ALREADY_RUNNING                  126
-#define KX_ERROR_WRONG_OS                         127
-#define KX_ERROR_TOMANYAUDIOCHANNELS              128
-#define KX_ERROR_CLIP_BLOCKED                     137
-#define KX_ERROR_CLIP_INVALID                     138
-#define KX_ERROR_FILEFORMAT                       139
-#define KX_ERROR_VTR_UNDEFINEDCOMMAND             140
-#define KX_ERROR_NOTASYNCCALL                     142
-#define KX_ERROR_ASYNCNOTFOUND                    143
-#define KX_ERROR_OBSOLETE                         146
-#define KX_ERROR_DRIVER_MISMATCH                  147
-#define KX_ERROR_TOLERANCE                        148
-#define KX_ERROR_NOTAVAILABLE                     149
-#define KX_ERROR_DATARATE                         150
-#define KX_ERROR_WRONGMODE                        151
-#define KX_ERROR_FIFOOPENED                       152
-#define KX_ERROR_NOINPUTANDOUTPUT                 153
-#define KX_ERROR_FIFOCLOSED                       154
-#define KX_ERROR_ALREADY_OPENED                   155
-#define KX_ERROR_ALREADY_CLOSED                   156
-#define KX_ERROR_ANCONSWITCHINGLINE               157
-#define KX_ERROR_WRONG_BITDEPTH                   158
-#define KX_ERROR_NOTFORDDR                        159
-#define KX_ERROR_KXOPENSTRING                     160
-#define KX_ERROR_DEVICEINUSE                      161
-#define KX_ERROR_DEVICENOTFOUND                   162
-#define KX_ERROR_FLASH_WRITE                      163
-#define KX_ERROR_CLIP_NOTCREATED                  164
-#define KX_ERROR_CLIP_TOOBIG                      165
-#define KX_ERROR_INTERNALMAGIC                    166
-#define KX_ERROR_OPENTYPE                         167
-#define KX_ERROR_DRIVER_MEMORY                    168
-#define KX_ERROR_DRIVER_MEMORYMATCH               169
-#define KX_ERROR_CLIP_PROTECTED                   170
-#define KX_ERROR_SYNCDELAY                        171
-#define KX_ERROR_DRIVER_BADPCIMAPPING             172
-#define KX_ERROR_SERIALNUMBER                     176
-#define KX_ERROR_FILEEXISTS                       177
-#define KX_ERROR_DIRCREATE                        178
-#define KX_ERROR_USERNOTALLOWED                   179
-#define KX_ERROR_MALLOC_FRAGMENTED                183
-#define KX_ERROR_HIGH_MEMORY                      184
-#define KX_ERROR_INPUT_VIDEO_DETECTING            186
-#define KX_ERROR_WRONG_PCISPEED                   189
-#define KX_ERROR_FIFO_STOPPED                     190
-#define KX_ERROR_INF_MISMATCH                     194
-#define KX_ERROR_SYNC_MISSING                     195
-#define KX_ERROR_JACK_INVALID                     196
-#define KX_ERROR_JACK_ASSIGNMENT                  197
-#define KX_ERROR_JACK_NOTASSIGNED                 198
-#define KX_ERROR_JPEG2K_CODESTREAM                199
-#define KX_ERROR_NODATA                           200
-#define KX_ERROR_JACK_NOBYPASS                    201
-#define KX_ERROR_VERSION                          202
-#define KX_ERROR_VOLTAGE_TOOLOW                   203
-#define KX_ERROR_VOLTAGE_TOOHIGH                  204
-#define KX_ERROR_FANSPEED                         205
-#define KX_ERROR_TEMPERATURE                      206
-#define KX_ERROR_IOCHANNEL_INVALID                208
-#define KX_ERROR_DRIVER_MAPPEDSIZE                209
-#define KX_ERROR_MULTICHANNEL_RASTER              212
-#define KX_ERROR_DRIVER_HWCHECK                   215
-#define KX_ERROR_DRIVER_MEMORYINIT                216
-#define KX_ERROR_SLEEPING                         219
-#define KX_ERROR_MISSING_SLAVE_TASK               222
-#define KX_ERROR_RESOURCENOTAVAILABLE             223
-#define KX_ERROR_WRONGMODE_QUADMODE_DUALLINK_1GB5 224
-#define KX_ERROR_JPEG2K_DECODE                    225
-#define KX_ERROR_WRONG_TIME                       226
-#define KX_ERROR_DIRECT_NULL                      227
-#define KX_ERROR_DIRECT_INVALID                   228
-#define KX_ERROR_DIRECT_BUFFER_INDEX              229
-#define KX_ERROR_DIRECT_BUFFER_ALREADY_BOUND      230
-#define KX_ERROR_DIRECT_BUFFER_NOT_BOUND          231
-#define KX_ERROR_DIRECT_BUFFER_SYNC               232
-#define KX_ERROR_DIRECT_TIMECODE_ALREADY_BOUND    233
-#define KX_ERROR_DIRECT_TIMECODE_NOT_BOUND        234
-#define KX_ERROR_DIRECT_TEXTURE_INVALID           235
-#define KX_ERROR_DIRECT_OPENED                    236
-#define KX_ERROR_DIRECT_CLOSED                    237
-#define KX_ERROR_DIRECT_STARTED                   238
-#define KX_ERROR_DIRECT_STOPPED                   239
-#define KX_ERROR_DIRECT_STORAGEMODE_INVALID       240
-#define KX_ERROR_DIRECT_CUDA_PTR_INVALID          241
-#define KX_ERROR_DIRECT_CUDA_ARRAY_INVALID        242
-#define KX_ERROR_DIRECT_DIRECT3D_INVALID          243
-#define KX_ERROR_WRONGMODE_ROUTING                244
-#define KX_ERROR_WRONGMODE_MULTICHANNEL           245
-#define KX_ERROR_DIRECT_ANC_ALREADY_BOUND         246
-#define KX_ERROR_VIDEOINIT                        247
-#define KX_ERROR_DEVICELOST                       248
-#define KX_ERROR_JPEG2K_RATECONTROL               249
-#define KX_ERROR_INPUT_VIDEO_INSTABLE             250
-#define KX_ERROR_32BITOVERFLOW                    251
+/* clang-format off */
+#define KX_ERROR_PARAMETER                        1 /**< Parameter error. */
+#define KX_ERROR_MALLOC                           2 /**< Memory allocation failed. */
+#define KX_ERROR_NOTIMPLEMENTED                   3 /**< A not implemented function was called. */
+#define KX_ERROR_BUFFERSIZE                       4 /**< Buffer too small. */
+#define KX_ERROR_NOTEXTSYNC                       5 /**< No external sync signal detected. */
+#define KX_ERROR_VIDEOMODE                        6 /**< The video mode is not valid or not supported. */
+#define KX_ERROR_FILEOPEN                         7 /**< A file could not be opened. */
+#define KX_ERROR_FILECREATE                       8 /**< A file could not be created. */
+#define KX_ERROR_DATALOST                         9 /**< Data was lost during the transfer. */
+#define KX_ERROR_KXNULL                           10 /**< Invalid KX handle. */
+#define KX_ERROR_KXMAGIC                          11 /**< Invalid KX magic number. */
+#define KX_ERROR_FILEREAD                         12 /**< Reading from a file failed. */
+#define KX_ERROR_FILEWRITE                        13 /**< Writing to a file failed. */
+#define KX_ERROR_FILECLOSE                        14 /**< Closing a file failed. */
+#define KX_ERROR_FILEDIRECT                       15 /**< Unbuffered access to a file failed. */
+#define KX_ERROR_FILESEEK                         16 /**< Seeking in a file failed. */
+#define KX_ERROR_FILETRUNCATE                     17 /**< Truncating a file failed. */
+#define KX_ERROR_KXJ_FRAMENR                      18 /**< The frame number is out of range. */
+#define KX_ERROR_KXJ_NULL                         19 /**< Invalid frame handle. */
+#define KX_ERROR_SCSI                             20 /**< A SCSI operation failed. */
+#define KX_ERROR_TIMECODE                         21 /**< Invalid timecode. */
+#define KX_ERROR_MASTER                           22 /**< A master control operation failed. */
+#define KX_ERROR_MEM_NULL                         23 /**< Invalid memory pointer. */
+#define KX_ERROR_MEM_BUFFERSIZE                   24 /**< The memory buffer is too small. */
+#define KX_ERROR_VIDEOPAGE                        25 /**< Invalid video page. */
+#define KX_ERROR_TRANSFER                         26 /**< A transfer failed. */
+#define KX_ERROR_NOCARRIER                        27 /**< No carrier on the video input. */
+#define KX_ERROR_NOGENLOCK                        28 /**< The genlock signal is missing. */
+#define KX_ERROR_NODRAM                           29 /**< No video memory available. */
+#define KX_ERROR_FIRMWARE                         30 /**< The firmware version is wrong. */
+#define KX_ERROR_QUANTLOSS                        31 /**< Quantisation loss detected. */
+#define KX_ERROR_RECORD                           32 /**< Recording failed. */
+#define KX_ERROR_SLAVE                            33 /**< A slave device failed. */
+#define KX_ERROR_DISKFORMAT                       34 /**< The disk format is not valid. */
+#define KX_ERROR_PROGRAM                          35 /**< Illegal internal state. */
+#define KX_ERROR_TIMELINE                         36 /**< A timeline operation failed. */
+#define KX_ERROR_SCSIDEVICE                       37 /**< A SCSI device is missing or not valid. */
+#define KX_ERROR_SCSIWRITE                        38 /**< A SCSI write failed. */
+#define KX_ERROR_SCSIREAD                         39 /**< A SCSI read failed. */
+#define KX_ERROR_DTM_TIMEOUT                      40 /**< A timeout occurred during a memory transfer. */
+#define KX_ERROR_NOTSUPPORTED                     41 /**< The operation is not supported. */
+#define KX_ERROR_CLIP_NOTFOUND                    42 /**< The clip could not be found. */
+#define KX_ERROR_CLIP_NAMEEXISTS                  43 /**< A clip with this name already exists. */
+#define KX_ERROR_CLIP_NOENTRY                     44 /**< No free clip entry is left. */
+#define KX_ERROR_CLIP_OVERLAP                     45 /**< The clip overlaps another clip. */
+#define KX_ERROR_CLIPDIR_NOTFOUND                 46 /**< The clip directory could not be found. */
+#define KX_ERROR_CLIPDIR_NAMEEXISTS               47 /**< A clip directory with this name already exists. */
+#define KX_ERROR_CLIPDIR_NOENTRY                  48 /**< No free clip directory entry is left. */
+#define KX_ERROR_CLIPDIR_OVERLAP                  49 /**< The clip directory overlaps another clip directory. */
+#define KX_ERROR_FRAME_NOACCESS                   51 /**< The frame cannot be accessed. */
+#define KX_ERROR_PATTITION_NOENTRY                52 /**< No free partition entry is left. */
+#define KX_ERROR_PARTITION_NOSPACE                53 /**< There is not enough space for the partition. */
+#define KX_ERROR_PARTITION_NOTLAST                54 /**< Only the last partition can be changed. */
+#define KX_ERROR_PARTITION_NOTFOUND               55 /**< The partition could not be found. */
+#define KX_ERROR_PARTITION_INVALID                56 /**< The partition is not valid. */
+#define KX_ERROR_AUDIO_SEGMENT                    57 /**< Invalid audio segment. */
+#define KX_ERROR_POLL_TASK_ACTIVE                 58 /**< The poll task is still active. */
+#define KX_ERROR_HARDWARELOAD                     59 /**< Loading the hardware configuration failed. */
+#define KX_ERROR_CLIPDIR_NOTEMPTY                 60 /**< The clip directory is not empty. */
+#define KX_ERROR_DISABLED                         61 /**< The function is disabled. */
+#define KX_ERROR_WRONG_HARDWARE                   62 /**< Wrong hardware for operation. */
+#define KX_ERROR_SYNCMODE                         63 /**< The sync mode is not valid or not supported. */
+#define KX_ERROR_IOMODE                           64 /**< The I/O mode is not valid or not supported. */
+#define KX_ERROR_VIDEO_RASTER_TABLE               65 /**< The video raster table is not valid. */
+#define KX_ERROR_VIDEO_RASTER_FILE                66 /**< The video raster file is not valid. */
+#define KX_ERROR_SYNC_CALCULATION                 67 /**< The sync timing could not be calculated. */
+#define KX_ERROR_SYNC_OUTPUT                      68 /**< The sync output setting is not valid. */
+#define KX_ERROR_FLASH_ERASETIMEOUT               69 /**< A timeout during the erase of the flash appeared. */
+#define KX_ERROR_FLASH_VERIFY                     70 /**< Verify of the flash after programming failed. */
+#define KX_ERROR_EPLD_MAGIC                       71 /**< An EPLD with the wrong magic number detected. */
+#define KX_ERROR_EPLD_PRODUCT                     72 /**< An EPLD from the wrong device detected. */
+#define KX_ERROR_EPLD_CHIP                        73 /**< An EPLD with the wrong chip ID detected. */
+#define KX_ERROR_EPLD_VERSION                     74 /**< An EPLD with the wrong version detected. */
+#define KX_ERROR_NOTREADY                         75 /**< The device is not ready. */
+#define KX_ERROR_NOTDEBUGDRIVER                   76 /**< This function needs the debug driver. */
+#define KX_ERROR_DRIVER_CONNECTIRQ                77 /**< The driver could not connect its interrupt. */
+#define KX_ERROR_DRIVER_MAPIOSPACE                78 /**< The driver could not map the I/O space. */
+#define KX_ERROR_DRIVER_RESOURCES                 79 /**< The driver did not get its hardware resources. */
+#define KX_ERROR_DRIVER_MALLOC                    80 /**< Memory allocation in the driver failed. */
+#define KX_ERROR_VSYNCPASSED                      81 /**< The requested vertical sync has already passed. */
+#define KX_ERROR_VSYNCFUTURE                      82 /**< The requested vertical sync is too far in the future. */
+#define KX_ERROR_IOCTL_FAILED                     83 /**< An ioctl operation failed. */
+#define KX_ERROR_FIFO_TIMEOUT                     84 /**< A timeout occurred in the FIFO. */
+#define KX_ERROR_FIFO_PUTBUFFER                   85 /**< The FIFO could not take the buffer. */
+#define KX_ERROR_SAMPLINGFREQ                     86 /**< The audio sampling frequency is not valid. */
+#define KX_ERROR_MMAPFAILED                       87 /**< Mapping memory failed. */
+#define KX_ERROR_TIMEOUT                          88 /**< Operation timed out. */
+#define KX_ERROR_CANCELED                         89 /**< The operation was canceled. */
+#define KX_ERROR_UNKNOWNFLASH                     90 /**< This flash chip is not supported by the software. */
+#define KX_ERROR_WRONG_COLORMODE                  91 /**< Wrong color mode for operation. */
+#define KX_ERROR_DRIVER_HWPATH                    92 /**< The driver found a fault in the hardware data path. */
+#define KX_ERROR_DISPLAYONLY                      93 /**< The device can only display. */
+#define KX_ERROR_VTR_OFFLINE                      94 /**< The VTR is offline. */
+#define KX_ERROR_VTR_LOCAL                        95 /**< The VTR is in local mode. */
+#define KX_ERROR_VTR_SERIAL                       96 /**< Serial communication with the VTR failed. */
+#define KX_ERROR_VTR_NAK                          97 /**< The VTR did not acknowledge the command. */
+#define KX_ERROR_VTR_GOTOERROR                    98 /**< The VTR could not reach the requested position. */
+#define KX_ERROR_VTR_NOSTATUS                     99 /**< The VTR sent no status. */
+#define KX_ERROR_VTR_NOACK                        100 /**< The VTR sent no acknowledge. */
+#define KX_ERROR_VTR_NOTIMECODE                   101 /**< The VTR delivers no timecode. */
+#define KX_ERROR_VTR_NOTCHANGE                    102 /**< The VTR timecode does not change. */
+#define KX_ERROR_VTR_TCORDER                      103 /**< The VTR timecodes are out of order. */
+#define KX_ERROR_VTR_TICKORDER                    104 /**< The VTR ticks are out of order. */
+#define KX_ERROR_VTR_EDIT                         105 /**< A VTR edit failed. */
+#define KX_ERROR_BUFFER_NOTALIGNED                106 /**< The buffer is not aligned. */
+#define KX_ERROR_BUFFER_NULL                      107 /**< The buffer is a null pointer. */
+#define KX_ERROR_BUFFER_TOLARGE                   108 /**< The buffer is too large. */
+#define KX_ERROR_NOTFRAMESTORAGE                  109 /**< The operation needs frame storage. */
+#define KX_ERROR_NOTRUNNING                       110 /**< The operation is not running. */
+#define KX_ERROR_NOHSWTRANSFER                    111 /**< Hardware transfers are not available. */
+#define KX_ERROR_INPUT_VIDEO_NOSIGNAL             112 /**< No signal on the video input. */
+#define KX_ERROR_INPUT_VIDEO_RASTER               113 /**< The video input has the wrong raster. */
+#define KX_ERROR_INPUT_KEY_NOSIGNAL               114 /**< No signal on the key input. */
+#define KX_ERROR_INPUT_KEY_RASTER                 115 /**< The key input has the wrong raster. */
+#define KX_ERROR_INPUT_AUDIO_NOAESEBU             116 /**< No signal on the AES/EBU audio input. */
+#define KX_ERROR_TRANSFER_NOAUDIO                 117 /**< The transfer has no audio. */
+#define KX_ERROR_FLASH_ERASEVERIFY                118 /**< Verification of the flash erase failed. */
+#define KX_ERROR_INPUT_AUDIO_FREQUENCY            119 /**< The audio input has the wrong frequency. */
+#define KX_ERROR_INPUT_AUDIO_NOAIV                120 /**< No signal on the AIV audio input. */
+#define KX_ERROR_CHECKWORD                        121 /**< A check word is wrong. */
+#define KX_ERROR_CLIPDIR_NOTSELECT                122 /**< No clip directory is selected. */
+#define KX_ERROR_EPLD_NOTFOUND                    123 /**< Could not find the PLD files needed to program the hardware. */
+#define KX_ERROR_PARAMETER_NEGATIVE               124 /**< A parameter is negative. */
+#define KX_ERROR_PARAMETER_TOLARGE                125 /**< A parameter is too large. */
+#define KX_ERROR_ALREADY_RUNNING                  126 /**< The operation is already running. */
+#define KX_ERROR_WRONG_OS                         127 /**< The operating system is not supported. */
+#define KX_ERROR_TOMANYAUDIOCHANNELS              128 /**< Too many audio channels. */
+#define KX_ERROR_CLIP_BLOCKED                     137 /**< The clip is blocked. */
+#define KX_ERROR_CLIP_INVALID                     138 /**< The clip is not valid. */
+#define KX_ERROR_FILEFORMAT                       139 /**< The file format is not valid. */
+#define KX_ERROR_VTR_UNDEFINEDCOMMAND             140 /**< The VTR does not know the command. */
+#define KX_ERROR_NOTASYNCCALL                     142 /**< The call is not asynchronous. */
+#define KX_ERROR_ASYNCNOTFOUND                    143 /**< The asynchronous operation could not be found. */
+#define KX_ERROR_OBSOLETE                         146 /**< The function is obsolete. */
+#define KX_ERROR_DRIVER_MISMATCH                  147 /**< Driver and library version mismatch. */
+#define KX_ERROR_TOLERANCE                        148 /**< The value is out of tolerance. */
+#define KX_ERROR_NOTAVAILABLE                     149 /**< The function is not available. */
+#define KX_ERROR_DATARATE                         150 /**< The data rate is too high. */
+#define KX_ERROR_WRONGMODE                        151 /**< Wrong mode for operation. */
+#define KX_ERROR_FIFOOPENED                       152 /**< This command cannot be done while the FIFO is open. */
+#define KX_ERROR_NOINPUTANDOUTPUT                 153 /**< Input and output cannot be used at the same time. */
+#define KX_ERROR_FIFOCLOSED                       154 /**< This command cannot be done while the FIFO is closed. */
+#define KX_ERROR_ALREADY_OPENED                   155 /**< Already opened. */
+#define KX_ERROR_ALREADY_CLOSED                   156 /**< Already closed. */
+#define KX_ERROR_ANCONSWITCHINGLINE               157 /**< Ancillary data on the switching line is not allowed. */
+#define KX_ERROR_WRONG_BITDEPTH                   158 /**< Wrong bit depth for operation. */
+#define KX_ERROR_NOTFORDDR                        159 /**< This operation is not available for DDR. */
+#define KX_ERROR_KXOPENSTRING                     160 /**< There is a syntax error in the kx_open() string. */
+#define KX_ERROR_DEVICEINUSE                      161 /**< The device is in use. */
+#define KX_ERROR_DEVICENOTFOUND                   162 /**< The device could not be found. */
+#define KX_ERROR_FLASH_WRITE                      163 /**< Flash write failed. */
+#define KX_ERROR_CLIP_NOTCREATED                  164 /**< The clip could not be created. */
+#define KX_ERROR_CLIP_TOOBIG                      165 /**< The clip is too big. */
+#define KX_ERROR_INTERNALMAGIC                    166 /**< An internal library check failed. */
+#define KX_ERROR_OPENTYPE                         167 /**< The open type is not valid. */
+#define KX_ERROR_DRIVER_MEMORY                    168 /**< The driver has not enough memory. */
+#define KX_ERROR_DRIVER_MEMORYMATCH               169 /**< The driver memory does not match the board. */
+#define KX_ERROR_CLIP_PROTECTED                   170 /**< The clip is protected. */
+#define KX_ERROR_SYNCDELAY                        171 /**< The sync delay is not valid. */
+#define KX_ERROR_DRIVER_BADPCIMAPPING             172 /**< The driver found a bad PCI mapping. */
+#define KX_ERROR_SERIALNUMBER                     176 /**< Missing serial number. */
+#define KX_ERROR_FILEEXISTS                       177 /**< The file already exists. */
+#define KX_ERROR_DIRCREATE                        178 /**< A directory could not be created. */
+#define KX_ERROR_USERNOTALLOWED                   179 /**< The user is not allowed to do this. */
+#define KX_ERROR_MALLOC_FRAGMENTED                183 /**< Memory allocation failed because memory is fragmented. */
+#define KX_ERROR_HIGH_MEMORY                      184 /**< High memory cannot be used. */
+#define KX_ERROR_INPUT_VIDEO_DETECTING            186 /**< The video input is still being detected. */
+#define KX_ERROR_WRONG_PCISPEED                   189 /**< The PCI bus speed is wrong. */
+#define KX_ERROR_FIFO_STOPPED                     190 /**< The FIFO is stopped. */
+#define KX_ERROR_INF_MISMATCH                     194 /**< The driver installation file does not match the driver. */
+#define KX_ERROR_SYNC_MISSING                     195 /**< The sync signal is missing. */
+#define KX_ERROR_JACK_INVALID                     196 /**< The jack is not valid. */
+#define KX_ERROR_JACK_ASSIGNMENT                  197 /**< The jack assignment is not valid. */
+#define KX_ERROR_JACK_NOTASSIGNED                 198 /**< The jack is not assigned. */
+#define KX_ERROR_JPEG2K_CODESTREAM                199 /**< The JPEG 2000 codestream is not valid. */
+#define KX_ERROR_NODATA                           200 /**< No data available. */
+#define KX_ERROR_JACK_NOBYPASS                    201 /**< The jack has no bypass. */
+#define KX_ERROR_VERSION                          202 /**< Version mismatch detected. */
+#define KX_ERROR_VOLTAGE_TOOLOW                   203 /**< A voltage is too low. */
+#define KX_ERROR_VOLTAGE_TOOHIGH                  204 /**< A voltage is too high. */
+#define KX_ERROR_FANSPEED                         205 /**< The fan speed is wrong. */
+#define KX_ERROR_TEMPERATURE                      206 /**< The temperature is out of range. */
+#define KX_ERROR_IOCHANNEL_INVALID                208 /**< The I/O channel is not valid. */
+#define KX_ERROR_DRIVER_MAPPEDSIZE                209 /**< The driver's mapped memory is too small. */
+#define KX_ERROR_MULTICHANNEL_RASTER              212 /**< The raster is not allowed in multichannel mode. */
+#define KX_ERROR_DRIVER_HWCHECK                   215 /**< The driver's hardware check failed. */
+#define KX_ERROR_DRIVER_MEMORYINIT                216 /**< The driver could not initialise the board memory. */
+#define KX_ERROR_SLEEPING                         219 /**< Driver is still in sleep mode. Please reopen video board. */
+#define KX_ERROR_MISSING_SLAVE_TASK               222 /**< The slave task is missing. */
+#define KX_ERROR_RESOURCENOTAVAILABLE             223 /**< The resource is not available. */
+#define KX_ERROR_WRONGMODE_QUADMODE_DUALLINK_1GB5 224 /**< Quad mode with dual link at 1.5 Gbit is not supported. */
+#define KX_ERROR_JPEG2K_DECODE                    225 /**< JPEG 2000 decoding failed. */
+#define KX_ERROR_WRONG_TIME                       226 /**< Illegal time detected. */
+#define KX_ERROR_DIRECT_NULL                      227 /**< Invalid Direct API handle. */
+#define KX_ERROR_DIRECT_INVALID                   228 /**< The Direct API instance is not valid. */
+#define KX_ERROR_DIRECT_BUFFER_INDEX              229 /**< The Direct API buffer index is not valid. */
+#define KX_ERROR_DIRECT_BUFFER_ALREADY_BOUND      230 /**< The Direct API buffer is already bound. */
+#define KX_ERROR_DIRECT_BUFFER_NOT_BOUND          231 /**< The Direct API buffer is not bound. */
+#define KX_ERROR_DIRECT_BUFFER_SYNC               232 /**< The Direct API buffer could not be synchronised. */
+#define KX_ERROR_DIRECT_TIMECODE_ALREADY_BOUND    233 /**< The Direct API timecode is already bound. */
+#define KX_ERROR_DIRECT_TIMECODE_NOT_BOUND        234 /**< The Direct API timecode is not bound. */
+#define KX_ERROR_DIRECT_TEXTURE_INVALID           235 /**< The Direct API texture is not valid. */
+#define KX_ERROR_DIRECT_OPENED                    236 /**< This command cannot be done when a Direct API instance is open. */
+#define KX_ERROR_DIRECT_CLOSED                    237 /**< This command cannot be done when a Direct API instance is closed. */
+#define KX_ERROR_DIRECT_STARTED                   238 /**< This command cannot be done when a Direct API instance is started. */
+#define KX_ERROR_DIRECT_STOPPED                   239 /**< This command cannot be done when a Direct API instance is stopped. */
+#define KX_ERROR_DIRECT_STORAGEMODE_INVALID       240 /**< The Direct API storage mode is not valid. */
+#define KX_ERROR_DIRECT_CUDA_PTR_INVALID          241 /**< The Direct API CUDA pointer is not valid. */
+#define KX_ERROR_DIRECT_CUDA_ARRAY_INVALID        242 /**< The Direct API CUDA array is not valid. */
+#define KX_ERROR_DIRECT_DIRECT3D_INVALID          243 /**< The Direct API Direct3D object is not valid. */
+#define KX_ERROR_WRONGMODE_ROUTING                244 /**< Wrong routing mode for operation. */
+#define KX_ERROR_WRONGMODE_MULTICHANNEL           245 /**< Wrong multichannel mode for operation. */
+#define KX_ERROR_DIRECT_ANC_ALREADY_BOUND         246 /**< The Direct API ancillary data is already bound. */
+#define KX_ERROR_VIDEOINIT                        247 /**< The video initialisation failed. */
+#define KX_ERROR_DEVICELOST                       248 /**< The device was lost. */
+#define KX_ERROR_JPEG2K_RATECONTROL               249 /**< JPEG 2000 rate control failed. */
+#define KX_ERROR_INPUT_VIDEO_INSTABLE             250 /**< The video input signal is unstable. */
+#define KX_ERROR_32BITOVERFLOW                    251 /**< A value does not fit in 32 bits. */
+/* clang-format on */
 /** @} */
 
 struct kx_handle;
@@ -905,38 +909,39 @@ KX_API const char *kx_errortext(struct kx_handle *kx, int code);
 /* Device types and link speeds                                        */
 /* ------------------------------------------------------------------ */
 /** @name Device types
- *  Device type codes, as kx_query() delivers them for #KX_QUERY_DEVTYPE.
+ *  Device type codes, as kx_query() delivers them for #KX_QUERY_DEVTYPE;
+ *  kx_devtype_name() gives the name beside each code.
  *  @{ */
-#define KX_DEVTYPE_UNKNOWN      0 /**< Device type; kx_devtype_name() names it. */
-#define KX_DEVTYPE_KALTRIX_1    1
-#define KX_DEVTYPE_KALTRIX_2    2
-#define KX_DEVTYPE_VELMARO      3
-#define KX_DEVTYPE_VELMARO_RGB  4
-#define KX_DEVTYPE_TESKEL       5
-#define KX_DEVTYPE_MORVANTEX    6
-#define KX_DEVTYPE_DORRINAX     7
-#define KX_DEVTYPE_FENNICK      8
-#define KX_DEVTYPE_VELMARION    9
-#define KX_DEVTYPE_VELMAREST    10
-#define KX_DEVTYPE_QUILLAN      11
-#define KX_DEVTYPE_BREVIKOR     12
-#define KX_DEVTYPE_CALDRIN      13
-#define KX_DEVTYPE_BREVIKAN     14
-#define KX_DEVTYPE_CALDRIX      15
-#define KX_DEVTYPE_OSTREL       16
-#define KX_DEVTYPE_OSTREN       17
-#define KX_DEVTYPE_ZANDOR       18
-#define KX_DEVTYPE_PELLINOR     19
-#define KX_DEVTYPE_NYXARO       20
-#define KX_DEVTYPE_ORVIX        21
-#define KX_DEVTYPE_SOLTANE      22
-#define KX_DEVTYPE_NYXAROX      23
-#define KX_DEVTYPE_NYXARORAW    24
-#define KX_DEVTYPE_SOLTANE_LT   25
-#define KX_DEVTYPE_SOLTANE_HDMI 26
-#define KX_DEVTYPE_MARROWBY     27
-#define KX_DEVTYPE_ORVIX2       28
-#define KX_DEVTYPE_ORVIXLT      29
+#define KX_DEVTYPE_UNKNOWN 0       /**< Unknown */
+#define KX_DEVTYPE_KALTRIX_1 1     /**< Kaltrix-1 */
+#define KX_DEVTYPE_KALTRIX_2 2     /**< Kaltrix-2 */
+#define KX_DEVTYPE_VELMARO 3       /**< Velmaro */
+#define KX_DEVTYPE_VELMARO_RGB 4   /**< Velmaro-RGB */
+#define KX_DEVTYPE_TESKEL 5        /**< Teskel */
+#define KX_DEVTYPE_MORVANTEX 6     /**< Morvantex */
+#define KX_DEVTYPE_DORRINAX 7      /**< Dorrinax */
+#define KX_DEVTYPE_FENNICK 8       /**< Fennick */
+#define KX_DEVTYPE_VELMARION 9     /**< Velmarion */
+#define KX_DEVTYPE_VELMAREST 10    /**< Velmarest */
+#define KX_DEVTYPE_QUILLAN 11      /**< Quillan */
+#define KX_DEVTYPE_BREVIKOR 12     /**< Brevikor */
+#define KX_DEVTYPE_CALDRIN 13      /**< Caldrin */
+#define KX_DEVTYPE_BREVIKAN 14     /**< Brevikan */
+#define KX_DEVTYPE_CALDRIX 15      /**< Caldrix */
+#define KX_DEVTYPE_OSTREL 16       /**< Ostrel */
+#define KX_DEVTYPE_OSTREN 17       /**< Ostren */
+#define KX_DEVTYPE_ZANDOR 18       /**< Zandor */
+#define KX_DEVTYPE_PELLINOR 19     /**< Pellinor */
+#define KX_DEVTYPE_NYXARO 20       /**< Nyxaro */
+#define KX_DEVTYPE_ORVIX 21        /**< Orvix */
+#define KX_DEVTYPE_SOLTANE 22      /**< Soltane */
+#define KX_DEVTYPE_NYXAROX 23      /**< NyxaroX */
+#define KX_DEVTYPE_NYXARORAW 24    /**< NyxaroRAW */
+#define KX_DEVTYPE_SOLTANE_LT 25   /**< Soltane LT */
+#define KX_DEVTYPE_SOLTANE_HDMI 26 /**< Soltane HDMI */
+#define KX_DEVTYPE_MARROWBY 27     /**< Marrowby */
+#define KX_DEVTYPE_ORVIX2 28       /**< Orvix2 */
+#define KX_DEVTYPE_ORVIXLT 29      /**< OrvixLT */
 /** @} */
 
 /** @name Link speeds

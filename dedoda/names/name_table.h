@@ -24,6 +24,11 @@ struct CodeName {
 // is {0, "KX_MASTER_NOP"}.
 #define KX_NAME_ROW(constant) ::kx::names::CodeName{static_cast<std::uint32_t>(constant), #constant}
 
+// A table row with a text of its own: KX_TEXT_ROW(KX_DEVTYPE_ORVIX, "Orvix")
+// is {21, "Orvix"}.
+#define KX_TEXT_ROW(constant, text) \
+  ::kx::names::CodeName { static_cast<std::uint32_t>(constant), text }
+
 template <std::size_t N>
 constexpr bool strictly_ascending(const CodeName (&rows)[N]) {
   for (std::size_t i = 1; i < N; ++i) {
