@@ -945,12 +945,13 @@ KX_API const char *kx_errortext(struct kx_handle *kx, int code);
 /** @} */
 
 /** @name Link speeds
- *  Values of #KX_OPTION_IOSPEED; there is no code 0.
+ *  Values of #KX_OPTION_IOSPEED; there is no code 0. kx_iospeed_name()
+ *  gives the name beside each code.
  *  @{ */
-#define KX_IOSPEED_1GB5 1 /**< Link speed; kx_iospeed_name() names it. */
-#define KX_IOSPEED_3GBA 2
-#define KX_IOSPEED_3GBB 3
-#define KX_IOSPEED_SDTV 4
+#define KX_IOSPEED_1GB5 1 /**< 1GB5 */
+#define KX_IOSPEED_3GBA 2 /**< 3GBA */
+#define KX_IOSPEED_3GBB 3 /**< 3GBB */
+#define KX_IOSPEED_SDTV 4 /**< SDTV */
 /** @} */
 
 /* ------------------------------------------------------------------ */
@@ -988,27 +989,28 @@ KX_API const char *kx_errortext(struct kx_handle *kx, int code);
 /** @} */
 
 /** @name I/O mode codes
- *  Bits 0..7 of the I/O mode word.
+ *  Bits 0..7 of the I/O mode word; kx_iomode_name() gives the name beside
+ *  each code.
  *  @{ */
-#define KX_IOMODE_YUV422 0 /**< I/O mode code; kx_iomode_name() names it. */
-#define KX_IOMODE_RGB 1
-#define KX_IOMODE_YUV444 2
-#define KX_IOMODE_YUV422A 3
-#define KX_IOMODE_RGBA 4
-#define KX_IOMODE_YUV444A 5
-#define KX_IOMODE_RGBA_SHIFT2 6
-#define KX_IOMODE_YUV422_12 7
-#define KX_IOMODE_YUV444_12 8
-#define KX_IOMODE_RGB_12 9
-#define KX_IOMODE_YUV422STEREO 10
-#define KX_IOMODE_XYZ 11
-#define KX_IOMODE_RGB_8 12
-#define KX_IOMODE_XYZ_12 13
-#define KX_IOMODE_YCC422 14
-#define KX_IOMODE_YCC 15
-#define KX_IOMODE_YCC_12 16
-#define KX_IOMODE_RGBA_8 17
-#define KX_IOMODE_YUV422A_12 18
+#define KX_IOMODE_YUV422 0        /**< YUV422 */
+#define KX_IOMODE_RGB 1           /**< RGB */
+#define KX_IOMODE_YUV444 2        /**< YUV444 */
+#define KX_IOMODE_YUV422A 3       /**< YUV422A */
+#define KX_IOMODE_RGBA 4          /**< RGBA */
+#define KX_IOMODE_YUV444A 5       /**< YUV444A */
+#define KX_IOMODE_RGBA_SHIFT2 6   /**< RGBA_SHIFT2 */
+#define KX_IOMODE_YUV422_12 7     /**< YUV422/12 */
+#define KX_IOMODE_YUV444_12 8     /**< YUV444/12 */
+#define KX_IOMODE_RGB_12 9        /**< RGB/12 */
+#define KX_IOMODE_YUV422STEREO 10 /**< YUV422STEREO */
+#define KX_IOMODE_XYZ 11          /**< XYZ */
+#define KX_IOMODE_RGB_8 12        /**< RGB/8 */
+#define KX_IOMODE_XYZ_12 13       /**< XYZ/12 */
+#define KX_IOMODE_YCC422 14       /**< YCC422 */
+#define KX_IOMODE_YCC 15          /**< YCC */
+#define KX_IOMODE_YCC_12 16       /**< YCC/12 */
+#define KX_IOMODE_RGBA_8 17       /**< RGBA/8 */
+#define KX_IOMODE_YUV422A_12 18   /**< YUV422A/12 */
 /** @} */
 
 /* ------------------------------------------------------------------ */

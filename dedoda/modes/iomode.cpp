@@ -10,6 +10,7 @@
 #include "dedoda.h"
 #include "modes/text_writer.h"
 #include "modes/token_slots.h"
+#include "names/name_table.h"
 
 namespace kx::modes {
 namespace {
@@ -26,22 +27,11 @@ constexpr int kFailed = -1;
 
 constexpr std::string_view kDefaultFirstToken = "YUV422";
 
-struct CodeName {
-  std::uint32_t code;
-  const char *name;
-};
+using kx::names::CodeName;
 
+// The names of the I/O mode codes, written beside the constants in dedoda.h.
 constexpr CodeName kCodeNames[] = {
-    {KX_IOMODE_YUV422, "YUV422"},          {KX_IOMODE_RGB, "RGB"},
-    {KX_IOMODE_YUV444, "YUV444"},          {KX_IOMODE_YUV422A, "YUV422A"},
-    {KX_IOMODE_RGBA, "RGBA"},              {KX_IOMODE_YUV444A, "YUV444A"},
-    {KX_IOMODE_RGBA_SHIFT2, "RGBA_SHIFT2"}, {KX_IOMODE_YUV422_12, "YUV422/12"},
-    {KX_IOMODE_YUV444_12, "YUV444/12"},    {KX_IOMODE_RGB_12, "RGB/12"},
-    {KX_IOMODE_YUV422STEREO, "YUV422STEREO"}, {KX_IOMODE_XYZ, "XYZ"},
-    {KX_IOMODE_RGB_8, "RGB/8"},            {KX_IOMODE_XYZ_12, "XYZ/12"},
-    {KX_IOMODE_YCC422, "YCC422"},          {KX_IOMODE_YCC, "YCC"},
-    {KX_IOMODE_YCC_12, "YCC/12"},          {KX_IOMODE_RGBA_8, "RGBA/8"},
-    {KX_IOMODE_YUV422A_12, "YUV422A/12"},
+#include "generated/iomode_rows.inc"
 };
 
 constexpr auto kCodeNameIndex = [] {

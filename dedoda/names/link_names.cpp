@@ -12,10 +12,7 @@ using kx::names::Spelling;
 constexpr char kUnknown[] = "unknown";
 
 constexpr CodeName kIoSpeedRows[] = {
-    {KX_IOSPEED_1GB5, "1GB5"},
-    {KX_IOSPEED_3GBA, "3GBA"},
-    {KX_IOSPEED_3GBB, "3GBB"},
-    {KX_IOSPEED_SDTV, "SDTV"},
+#include "generated/iospeed_rows.inc"
 };
 static_assert(kx::names::strictly_ascending(kIoSpeedRows));
 constexpr kx::names::DenseNames<kx::names::dense_size(kIoSpeedRows)> kIoSpeedNames{kIoSpeedRows};
