@@ -6,8 +6,9 @@ them, and fails when one of them fails.
 
 Each section (a Markdown file and the text of one of its headings, up to the
 next heading of the same or a higher level) runs in a scratch folder of its
-own in which `build` is the build folder, so that `build/orvixsim/orvixsim`
-names the built program. Its code blocks run in order in one bash session
+own that looks like a checkout: the source tree's folders by link, and
+`build` the build folder, so that `build/orvixsim/orvixsim` names the built
+program. Its code blocks run in order in one bash session
 with `set -e` (a command that fails ends the section), standard input answers
 `y` to every question, and the environment is private: KX_SIM_NAMESPACE (also
 where a block sets it), KX_DEVICE_DIR (an empty folder), HOME. A section that
@@ -122,6 +123,11 @@ def run_section(root, build, spec, timeout, faults):
         faults.append(f"{name}: runs orvixup without an upgrade history of its own (ORVIX_HISTORY)")
     with tempfile.TemporaryDirectory(prefix="doc-commands-") as scratch:
         scratch = os.path.realpath(scratch)
+        # A checkout whose build is the one under test: the source tree's
+        # folders by link, `build` the build folder.
+        for entry in os.listdir(root):
+            if not entry.startswith(".") and entry != "build":
+                os.symlink(os.path.realpath(os.path.join(root, entry)), os.path.join(scratch, entry))
         os.symlink(os.path.realpath(build), os.path.join(scratch, "build"))
         os.mkdir(os.path.join(scratch, "no-devices"))
         os.mkdir(os.path.join(scratch, "home"))
