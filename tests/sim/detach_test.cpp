@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -52,6 +53,7 @@ struct FrontCase {
   const char* name;
   bool device_front;
 };
+void PrintTo(const FrontCase& front, std::ostream* out) { *out << front.name; }
 
 class DetachTest : public testing::TestWithParam<FrontCase> {};
 
