@@ -111,8 +111,8 @@ def stop_left_processes(folder, faults, name):
             pass
 
 
-def run_section(root, build, spec, timeout, faults):
-    file_part, _, heading = spec.partition("#")
+def run_section(root, build, wanted, timeout, faults):
+    file_part, _, heading = wanted.partition("#")
     blocks = code_blocks(section_lines(os.path.join(root, file_part), heading))
     name = f"{file_part} '{heading}'"
     if not blocks:
@@ -166,8 +166,8 @@ def main():
     parser.add_argument("sections", nargs="+")
     args = parser.parse_args()
     faults = []
-    for spec in args.sections:
-        run_section(args.root, args.build, spec, args.timeout, faults)
+    for wanted in args.sections:
+        run_section(args.root, args.build, wanted, args.timeout, faults)
     for fault in faults:
         print(fault)
     return 1 if faults else 0
