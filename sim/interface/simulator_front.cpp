@@ -28,6 +28,7 @@
 #include "sim/fast_channel/fast_channel_server.h"
 #include "sim/interface/simulator_messages.h"
 #include "sim/work_wait.h"
+#include "platform/background.h"
 #include "platform/instance_lock.h"
 #include "platform/last_error.h"
 #include "platform/named_event.h"
@@ -166,6 +167,7 @@ int run_simulator_front(board::Board& board, const std::atomic<bool>& stop) {
   std::printf("orvixsim: ready: shared-memory simulator, pid %u, namespace '%s'\n", platform::process_id(),
               platform::namespaced("").c_str());
   std::fflush(stdout);
+  platform::report_ready_in_background();
 
   channel.serve(stop, interface_stopped);
 
