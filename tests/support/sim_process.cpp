@@ -76,12 +76,27 @@ SimProcess::SimProcess(const SimOptions& options)
     args.push_back(board);
   }
 
+  // Another user runs a copy in a folder it can reach, and finds the
+  // copied libraries there.
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+  if (options.user >= 0) {
+    copy_ = std::make_unique<ReachableCopy>(args[0], static_cast<uid_t>(options.user));
+    user_problem_ = copy_->problem();
+    if (!user_problem_.empty()) return;
+    args[0] = copy_->program();
+    std::erase_if(env, [](const std::string& e) { return e.rfind("LD_LIBRARY_PATH=", 0) == 0; });
+    env.push_back("LD_LIBRARY_PATH=" + copy_->folder());
+  }
+
   int out_pipe[2];
   if (pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   if (options.user >= 0 && chown(dir_.path().c_str(), static_cast<uid_t>(options.user),
                                   static_cast<gid_t>(options.user)) != 0) {
     throw std::runtime_error("chown failed");
   }
+  auto argv = c_argv(args);
+  auto envp = c_argv(env);
   pid_ = fork();
   if (pid_ == 0) {
     if (options.user >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(options.user)) != 0 ||
@@ -90,8 +105,7 @@ SimProcess::SimProcess(const SimOptions& options)
     }
     die_with_parent();  // after the change of user, which clears it
     dup2(out_pipe[1], STDOUT_FILENO);
-    auto argv = c_argv(args);
-    execv(argv[0], argv.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   close(out_pipe[1]);
