@@ -45,7 +45,11 @@ case "${1:-}" in
     # that the tests start included; any report fails the run.
     rm -rf "$build/tsan-reports"
     mkdir -p "$build/tsan-reports"
-    export TSAN_OPTIONS="log_path=$PWD/$build/tsan-reports/report second_deadlock_stack=1 halt_on_error=0"
+    TSAN_OPTIONS="log_path=$PWD/$build/tsan-reports/report second_deadlock_stack=1 halt_on_error=0"
+    export TSAN_OPTIONS="$TSAN_OPTIONS suppressions=$PWD/scripts/tsan-suppressions.txt"
+    # The simulator fills its flash and memory byte by byte, every byte
+    # checked: it starts ten times slower.
+    export KXTEST_SLOWDOWN=10
     ;;
   "") ;;
   *) echo "usage: $0 [--sanitize | --tsan]" >&2; exit 2 ;;

@@ -42,6 +42,15 @@ bool wait_for(pid_t pid, int timeout_ms, int* status) {
   }
 }
 
+// How many times slower than usual the programs run: a sanitizer that
+// checks every memory access (scripts/test.sh --tsan sets KXTEST_SLOWDOWN)
+// makes the simulator take that much longer to start and to stop.
+int slowdown() {
+  const char* value = std::getenv("KXTEST_SLOWDOWN");
+  const int factor = value != nullptr ? std::atoi(value) : 1;
+  return factor < 1 ? 1 : factor;
+}
+
 // A child that outlives a crashed test would keep the test's output pipes
 // open, and CTest would wait for it until the time limit.
 void die_with_parent() { prctl(PR_SET_PDEATHSIG, SIGKILL); }
@@ -112,7 +121,7 @@ SimProcess::SimProcess(const SimOptions& options)
 
   // Read until the ready line or the time limit.
   std::string seen;
-  auto deadline = Clock::now() + std::chrono::milliseconds(options.ready_timeout_ms);
+  auto deadline = Clock::now() + std::chrono::milliseconds(options.ready_timeout_ms) * slowdown();
   while (!ready_ && remaining_ms(deadline) > 0) {
     pollfd p{out_pipe[0], POLLIN, 0};
     if (poll(&p, 1, remaining_ms(deadline)) <= 0) break;
@@ -136,7 +145,7 @@ int SimProcess::stop() {
   if (pid_ <= 0) return status;
   kill(pid_, SIGCONT);
   kill(pid_, SIGTERM);
-  if (!wait_for(pid_, 5000, &status)) {
+  if (!wait_for(pid_, 5000 * slowdown(), &status)) {
     kill(pid_, SIGKILL);
     waitpid(pid_, &status, 0);
   }
