@@ -20,7 +20,9 @@ for tool in abidw abidiff readelf; do
   command -v "$tool" >/dev/null || { echo "missing $tool (scripts/install-deps.sh installs it)"; exit 77; }
 done
 [ -f "$library" ] || { echo "no library at $library"; exit 1; }
-if ! readelf -S "$library" | grep -q '\.debug_info'; then
+# (Through a variable: grep -q ending the pipe early would fail readelf.)
+sections=$(readelf -S "$library")
+if ! grep -q '\.debug_info' <<<"$sections"; then
   echo "$library has no debug information (build it as Debug or RelWithDebInfo)"
   exit 77
 fi
