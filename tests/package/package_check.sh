@@ -50,6 +50,9 @@ expected_library=$(printf '%s\n' "$lib/libdedoda.so.$soversion" "$lib/libdedoda.
   "usr/share/doc/$library_package/changelog.gz" "usr/share/doc/$library_package/copyright" | sort)
 expected_runtime=$( {
   for p in "${programs[@]}"; do echo "usr/bin/$p"; echo "usr/share/man/man1/$p.1.gz"; done
+  echo "usr/lib/systemd/system/orvix-metrics.service"
+  echo "usr/lib/systemd/system/orvix-metrics.timer"
+  echo "usr/share/orvix/prometheus/orvix-alerts.yml"
   echo "usr/share/doc/orvix-tools/changelog.gz"
   echo "usr/share/doc/orvix-tools/copyright"
 } | sort)
