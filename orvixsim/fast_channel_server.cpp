@@ -124,7 +124,7 @@ void FastChannelServer::answer(std::uint32_t posted) {
   // A request that keeps the board busy is answered once the work is done.
   wait_for_board_work(board_.board, message_, *stop_);
   if (command == sim::kCommandIoControl) {
-    sim::copy_changed(channel_.record(), message_ + sim::kRecordOffset, size);
+    sim::put_record(channel_.record(), message_ + sim::kRecordOffset, size);
   } else {
     sim::store_word(header, sim::kTicketOffset, sim::load_word(message_, sim::kTicketOffset));
     sim::store_word(header, sim::kResultOffset, sim::load_word(message_, sim::kResultOffset));

@@ -110,7 +110,7 @@ int fast_exchange(SimulatorConnection& c, const Message& m) {
   put(header, sim::kUnitOffset, static_cast<std::uint32_t>(c.unit.load(std::memory_order_relaxed)));
   put(header, sim::kReservedOffset, static_cast<std::uint32_t>(c.reserved));
   if (m.record != nullptr) {
-    sim::copy_changed(c.channel.record(), static_cast<const unsigned char*>(m.record), m.size);
+    sim::put_record(c.channel.record(), static_cast<const unsigned char*>(m.record), m.size);
   } else {
     sim::store_word(header, sim::kResultOffset, KX_ERROR_TRANSFER);
   }
