@@ -20,10 +20,11 @@ namespace {
 // Waits until `ready()`, spinning first (the simulator usually answers
 // within a microsecond), then sleeping with the flag-and-recheck protocol,
 // looking at the simulator's process between slices. False at the limit
-// (negative: none; last_error kErrorTimeout) or when the simulator is gone
-// (kErrorDeviceGone).
-template <typename Ready>
-bool wait_for_turn(SimulatorConnection& c, Ready ready, int limit_ms) {
+// that `limit_ms()` gives (negative: none; last_error kErrorTimeout) or when
+// the simulator is gone (kErrorDeviceGone). The limit is asked for only once
+// the spin is over: a request that a running simulator answers never needs it.
+template <typename Ready, typename Limit>
+bool wait_for_turn(SimulatorConnection& c, Ready ready, Limit limit_ms) {
   for (int look = 0; look < sim::kQuickLooks; ++look) {
     platform::detail::cpu_relax();
     if (ready()) return true;
@@ -35,7 +36,8 @@ bool wait_for_turn(SimulatorConnection& c, Ready ready, int limit_ms) {
   }
   sim::ChannelTurn* turn = c.channel.turn();
   using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(limit_ms);
+  const int limit = limit_ms();
+  const auto deadline = Clock::now() + std::chrono::milliseconds(limit);
   for (;;) {
     turn->client_sleeping.store(1, std::memory_order_seq_cst);
     const std::uint32_t seen = turn->turn.load(std::memory_order_seq_cst);
@@ -50,7 +52,7 @@ bool wait_for_turn(SimulatorConnection& c, Ready ready, int limit_ms) {
       platform::set_last_error(platform::kErrorDeviceGone);
       return false;
     }
-    if (limit_ms >= 0 && Clock::now() >= deadline) {
+    if (limit >= 0 && Clock::now() >= deadline) {
       platform::set_last_error(platform::kErrorTimeout);
       return false;
     }
@@ -91,11 +93,10 @@ int fast_exchange(SimulatorConnection& c, const Message& m) {
   // A message that an earlier sender left in the simulator's hands (it died
   // or gave up after the simulator claimed it) is answered first, so that
   // its late answer never mixes with this message.
-  const int ready_limit = simulator_ready_limit_ms();
   std::uint32_t last = turn->turn.load(std::memory_order_acquire);
   if (!sim::turn_settled(last)) {
     if (!wait_for_turn(c, [&] { return sim::turn_settled(turn->turn.load(std::memory_order_acquire)); },
-                       ready_limit)) {
+                       simulator_ready_limit_ms)) {
       lock.release();
       return KX_ERROR_TRANSFER;
     }
@@ -127,7 +128,7 @@ int fast_exchange(SimulatorConnection& c, const Message& m) {
   turn->turn.store(posted, std::memory_order_seq_cst);
   if (turn->server_sleeping.load(std::memory_order_seq_cst) != 0) c.server_wake->wake(&turn->turn);
   auto is_answered = [&] { return turn->turn.load(std::memory_order_acquire) == answered_turn; };
-  bool answered = wait_for_turn(c, is_answered, simulator_answer_limit_ms(c, m));
+  bool answered = wait_for_turn(c, is_answered, [&] { return simulator_answer_limit_ms(c, m); });
   if (!answered && m.transfer != nullptr) {
     // A read or write is withdrawn unless the simulator claimed it already;
     // a claimed one moves bytes of this process's memory, so its end is
@@ -139,7 +140,9 @@ int fast_exchange(SimulatorConnection& c, const Message& m) {
     if (!turn->turn.compare_exchange_strong(expected, sim::with_state(posted, sim::kTurnWithdrawn),
                                             std::memory_order_acq_rel)) {
       answered = expected == answered_turn;
-      while (!answered && simulator_alive(c)) answered = wait_for_turn(c, is_answered, kLivenessSliceMs * 10);
+      while (!answered && simulator_alive(c)) {
+        answered = wait_for_turn(c, is_answered, [] { return kLivenessSliceMs * 10; });
+      }
     }
   }
 
