@@ -123,7 +123,7 @@ void serve_interface(Objects& objects, SharedBoard& shared, const std::atomic<bo
     std::atomic_thread_fence(std::memory_order_seq_cst);
     objects.host_to_device_trigger->reset();
     {
-      std::lock_guard<std::mutex> hold(shared.mutex);
+      std::lock_guard<std::recursive_mutex> hold(shared.lock());
       shared.messages.answer(area);
     }
     // A request that keeps the board busy is answered once the work is done.
