@@ -23,6 +23,7 @@
 #include "orvixinfo/program_version.h"
 #include "orvixinfo/prometheus_output.h"
 #include "orvixinfo/table_output.h"
+#include "platform/safe_files.h"
 
 namespace {
 
@@ -45,13 +46,15 @@ void report_errors(const std::vector<BoardInfo>& boards) {
       std::fprintf(stderr, "orvixinfo: board %d: %s\n", board.index, error_line(*board.error).c_str());
 }
 
-// Reads the history at its place; notes about skipped lines go to standard
-// error. False when the file exists but cannot be read.
-bool read_history(HistoryView& view) {
+// Reads the history at its place, handing each record to `each`; notes
+// about skipped lines go to standard error. False when the file exists but
+// cannot be read (or is no regular file, or lies in a folder that others
+// can write).
+bool read_history(HistoryView& view, const history::RecordSink& each) {
   view.location = history::history_location();
   if (view.location.off || view.location.path.empty()) return true;
   std::string error;
-  if (!history::read_history(view.location.path, view.history, error)) {
+  if (!history::read_history(view.location, each, view.history, error)) {
     std::fprintf(stderr, "orvixinfo: history: %s\n", error.c_str());
     return false;
   }
@@ -62,7 +65,11 @@ bool read_history(HistoryView& view) {
 
 int show_history(const Options& options) {
   HistoryView view;
-  if (!read_history(view)) return kError;
+  // Only the records that are shown are kept.
+  const auto keep = [&](nlohmann::ordered_json&& record) {
+    if (selected(record, options.board)) view.records.push_back(std::move(record));
+  };
+  if (!read_history(view, keep)) return kError;
   const std::string text = options.json ? history_json(view, options.board) : history_table(view, options.board);
   if (!write_output(text)) {
     std::fprintf(stderr, "orvixinfo: cannot write the output\n");
@@ -82,8 +89,9 @@ int write_metrics(const Options& options, const orvixup::ImageSet& set) {
   for (const BoardInfo& board : boards)
     if (board.error) run.success = false;
   HistoryView view;
-  read_history(view);  // an unreadable history leaves the last upgrades out
-  const std::string text = prometheus_document(boards, view.history, run);
+  LastRecords last_records;
+  read_history(view, keep_last_records(boards, last_records));  // an unreadable history leaves the last upgrades out
+  const std::string text = prometheus_document(boards, last_records, run);
   std::string error;
   const bool written = options.output ? replace_with(*options.output, text, error) : write_output(text);
   if (!written) {
@@ -96,6 +104,9 @@ int write_metrics(const Options& options, const orvixup::ImageSet& set) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A metrics file that reaches the file size limit is a write error, not
+  // the end of the program.
+  platform::report_file_size_limit_as_error();
   std::string error;
   const auto options = parse_command_line(argc, argv, error);
   if (!options) {

@@ -1,12 +1,14 @@
 #include "orvixinfo/prometheus_output.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <set>
 
 #include "history/utc_time.h"
 #include "orvixinfo/describe.h"
-#include "platform/append_file.h"
-#include "platform/process.h"
+#include "platform/safe_files.h"
 
 namespace orvixinfo {
 namespace {
@@ -104,14 +106,10 @@ Labels with(Labels labels, const std::string& name, const std::string& value) {
 }
 
 // The last record of the board with this serial number.
-const Json* last_record(const history::History& history, std::optional<int> serial) {
+const Json* last_record(const LastRecords& records, std::optional<int> serial) {
   if (!serial) return nullptr;
-  const Json* last = nullptr;
-  for (const Json& record : history.records) {
-    const Json& value = record.value("serial", Json());
-    if (value.is_number_integer() && value.get<int>() == *serial) last = &record;
-  }
-  return last;
+  const auto found = records.find(*serial);
+  return found == records.end() ? nullptr : &found->second;
 }
 
 std::string result_of(const Json& record) {
@@ -121,13 +119,26 @@ std::string result_of(const Json& record) {
   const Json& regions = record.value("regions", Json());
   if (regions.is_array())
     for (const Json& region : regions)
-      if (region.value("result", Json()) != "programmed") return "region_failed";
+      if (!region.is_object() || region.value("result", Json()) != "programmed") return "region_failed";
   return text;
 }
 
 }  // namespace
 
-std::string prometheus_document(const std::vector<BoardInfo>& boards, const history::History& history,
+history::RecordSink keep_last_records(const std::vector<BoardInfo>& boards, LastRecords& into) {
+  std::set<int> wanted;
+  for (const BoardInfo& board : boards)
+    if (board.is_orvix() && board.serial) wanted.insert(*board.serial);
+  return [wanted, &into](Json&& record) {
+    const Json& serial = record.value("serial", Json());
+    if (!serial.is_number_integer()) return;
+    const auto number = serial.get<std::int64_t>();
+    if (number < INT_MIN || number > INT_MAX || wanted.count(static_cast<int>(number)) == 0) return;
+    into[static_cast<int>(number)] = std::move(record);
+  };
+}
+
+std::string prometheus_document(const std::vector<BoardInfo>& boards, const LastRecords& history,
                                 const InventoryRun& run) {
   Exposition out;
   out.family(kBoardInfo);
@@ -195,27 +206,7 @@ std::string prometheus_document(const std::vector<BoardInfo>& boards, const hist
 }
 
 bool replace_with(const std::string& path, const std::string& text, std::string& error) {
-  // Beside the file, so that the rename stays on one file system; a name
-  // that textfile collectors skip (they read *.prom only).
-  const std::string temporary = path + "." + std::to_string(platform::process_id()) + ".tmp";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) {
-    error = temporary + ": cannot be created";
-    return false;
-  }
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    std::remove(temporary.c_str());
-    error = temporary + ": cannot be written";
-    return false;
-  }
-  if (!platform::replace_file(temporary, path, error)) {
-    std::remove(temporary.c_str());
-    error = path + ": " + error;
-    return false;
-  }
-  return true;
+  return platform::replace_file_contents(path, text, error);
 }
 
 }  // namespace orvixinfo

@@ -4,6 +4,7 @@
 // the inventory itself went.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,11 +18,21 @@ struct InventoryRun {
   double seconds = 0;      // how long the inventory took
 };
 
-std::string prometheus_document(const std::vector<BoardInfo>& boards, const history::History& history,
+// The last history record of each serial number that the boards carry.
+using LastRecords = std::map<int, nlohmann::ordered_json>;
+
+// Keeps, of the records handed to it, the last one of each serial number
+// that `boards` carry, and nothing else: the history is read in bounded
+// memory however long it is.
+history::RecordSink keep_last_records(const std::vector<BoardInfo>& boards, LastRecords& into);
+
+std::string prometheus_document(const std::vector<BoardInfo>& boards, const LastRecords& last_records,
                                 const InventoryRun& run);
 
 // Writes `text` to a new file beside `path` and renames it over `path`, so a
-// collector never reads half of it. False with a reason in `error`.
+// collector never reads half of it (platform::replace_file_contents: mode
+// 0644, an unguessable name for the new file; a `path` that is not a regular
+// file is refused and left as it is). False with a reason in `error`.
 bool replace_with(const std::string& path, const std::string& text, std::string& error);
 
 }  // namespace orvixinfo

@@ -56,6 +56,11 @@ struct SimulatorConnection {
   std::unique_ptr<platform::SharedLock> channel_lock;
   std::unique_ptr<platform::WordWake> server_wake;
   std::unique_ptr<platform::WordWake> client_wake;
+  // Set once the channel's lock could not be had within the message limit
+  // (a holder that stopped, or one that keeps it very long): from then on
+  // this connection's messages take the interface's exchange, so a stopped
+  // holder costs one limit, not one per message.
+  std::atomic<bool> channel_given_up{false};
 };
 
 // Which mutex results let a message go on.
@@ -143,7 +148,9 @@ int take_reply(SimulatorConnection& c, const Message& message, const unsigned ch
 // joined) when it cannot.
 bool join_fast_channel(SimulatorConnection& c);
 // Sends `message` through the fast channel; the same answers as plain_exchange.
-// Only for records of at most kChannelMaxRecord bytes.
+// Only for records of at most kChannelMaxRecord bytes. When the channel's
+// lock is not had within the limit, gives the channel up for the connection
+// (channel_given_up) and sends the message through plain_exchange.
 int fast_exchange(SimulatorConnection& c, const Message& message);
 
 }  // namespace kx::sys

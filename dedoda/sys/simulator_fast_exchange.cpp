@@ -80,6 +80,10 @@ int fast_exchange(SimulatorConnection& c, const Message& m) {
   platform::SharedLock& lock = *c.channel_lock;
   const platform::WaitResult taken =
       wait_for_simulator(c, [&](int ms) { return lock.wait(ms); }, simulator_mutex_limit_ms());
+  if (taken == platform::WaitResult::timeout) {
+    c.channel_given_up.store(true, std::memory_order_relaxed);
+    return plain_exchange(c, m);
+  }
   const bool owned = taken == platform::WaitResult::signaled || taken == platform::WaitResult::abandoned;
   if (!owned) return KX_ERROR_TRANSFER;
   if (taken == platform::WaitResult::abandoned && m.rule == MutexRule::signaled_only) {

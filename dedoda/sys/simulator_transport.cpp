@@ -30,6 +30,7 @@
 
 #include "dedoda.h"
 #include "platform/last_error.h"
+#include "platform/object_names.h"
 #include "platform/process.h"
 #include "sys/answer_limits.h"
 #include "sys/simulator_connection.h"
@@ -97,7 +98,10 @@ void store_status(void* record, std::int32_t status) {
 
 // Sends a message the fastest way the simulator offers.
 int exchange(SimulatorConnection& c, const Message& m) {
-  if (c.channel.base != nullptr && m.size <= sim::kChannelMaxRecord) return fast_exchange(c, m);
+  if (c.channel.base != nullptr && m.size <= sim::kChannelMaxRecord &&
+      !c.channel_given_up.load(std::memory_order_relaxed)) {
+    return fast_exchange(c, m);
+  }
   return plain_exchange(c, m);
 }
 
@@ -247,6 +251,14 @@ SimulatorConnection* simulator_open(int variant, int index) {
   if (c == nullptr) return nullptr;
   // Only variant 0 with index 0 reaches the simulator.
   if (variant != 0 || index != 0) {
+    simulator_close(c);
+    return nullptr;
+  }
+  // A namespace too long for the names is a setting to mend: said once per
+  // open, since no simulator can be found under it.
+  std::string too_long;
+  if (!platform::namespace_fits(too_long)) {
+    kx::trace::report_error("simulator_driver_open: %s\n", too_long.c_str());
     simulator_close(c);
     return nullptr;
   }
