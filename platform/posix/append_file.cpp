@@ -65,7 +65,11 @@ bool lock_in_time(int fd, std::string& error) {
 
 bool append_line(const std::string& path, const std::string& line, std::string& error) {
   Descriptor file(posix::open_regular(path, O_RDWR | O_APPEND | O_CREAT, 0644, error));
-  if (file.get() < 0) return false;
+  if (file.get() < 0) {
+    // The caller names the file; the reason alone is told.
+    if (error.rfind(path + ": ", 0) == 0) error.erase(0, path.size() + 2);
+    return false;
+  }
   if (!lock_in_time(file.get(), error)) return false;
   struct stat info {};
   if (::fstat(file.get(), &info) != 0) {

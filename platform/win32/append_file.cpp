@@ -67,7 +67,7 @@ bool append_line(const std::string& path, const std::string& line, std::string& 
   BY_HANDLE_FILE_INFORMATION info{};
   if (GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(file.get(), &info) ||
       (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
-    error = path + ": not a regular file";
+    error = "not a regular file";
     return false;
   }
   if (!file.lock()) {
