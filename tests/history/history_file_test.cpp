@@ -230,7 +230,7 @@ TEST(HistoryFile, ConcurrentWritersAppendWholeLines) {
   expect_whole_records(path, kWriters, kRecords);
 }
 
-TEST(HistoryFile, AFullDiskOrAFolderInPlaceOfTheFileIsAnError) {
+TEST(HistoryFile, ADeviceOrAFolderInPlaceOfTheFileIsAnError) {
   std::string error;
   EXPECT_FALSE(history::append_record(at("/dev/full"), history::record_line(record_of(0, 1)), error));
   EXPECT_NE(error, "");

@@ -269,13 +269,14 @@ TEST_F(HostileHistory, OddHugeLockedAndLimitedHistoriesNeverStopTheProgramsAndLo
     EXPECT_EQ(orvixinfo_run::run({"--history"}, {env(path)}).exit_code, 0);
   }
 
-  // The file size limit reached at the history's end: no signal ends
-  // orvixup, the warning is that of a full disk, nothing of the record stays.
-  {
+  // The file size limit reached at the history's end, or within the record:
+  // no signal ends orvixup, the warning is that of a full disk, nothing of
+  // the record stays.
+  for (const std::size_t size : {std::size_t{1024}, std::size_t{1000}}) {
     const std::string limited = dir_.path() + "/limited.jsonl";
-    write_file(limited, std::string(1023, 'x') + "\n");
-    expect_orvixup(limited, "File too large", "ulimit -f 2;");
-    EXPECT_EQ(read_file(limited).size(), 1024u);
+    write_file(limited, std::string(size - 1, 'x') + "\n");
+    expect_orvixup(limited, size == 1024 ? "File too large" : "no room for the whole record", "ulimit -f 2;");
+    EXPECT_EQ(read_file(limited).size(), size);
   }
 
   // A plain file takes the record.
