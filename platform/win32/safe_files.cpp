@@ -57,7 +57,8 @@ bool is_current_user(PSID sid) {
 }
 
 // True when an entry of `dacl` lets someone else than the trusted accounts
-// create, change or remove what the folder holds, or change its security.
+// and the current user create, change or remove what the folder holds, or
+// change its security.
 bool others_may_write(ACL* dacl) {
   constexpr ACCESS_MASK kWriting = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD | WRITE_DAC |
                                    WRITE_OWNER | DELETE | GENERIC_WRITE | GENERIC_ALL;
@@ -67,7 +68,8 @@ bool others_may_write(ACL* dacl) {
     const auto* header = static_cast<ACE_HEADER*>(entry);
     if (header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE) != 0) continue;
     auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
-    if ((allowed->Mask & kWriting) != 0 && !is_trusted(reinterpret_cast<PSID>(&allowed->SidStart))) return true;
+    const PSID sid = reinterpret_cast<PSID>(&allowed->SidStart);
+    if ((allowed->Mask & kWriting) != 0 && !is_trusted(sid) && !is_current_user(sid)) return true;
   }
   return false;
 }
