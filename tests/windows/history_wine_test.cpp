@@ -203,6 +203,12 @@ TEST_F(RefusedBoard, TheSystemFolderIsTheAdministratorsAloneAndAnOpenOneIsRefuse
   std::string why;
   EXPECT_FALSE(others_may_write(folder, why)) << why;
 
+  // The metrics file: a folder in its place is refused and left as it is.
+  const RunOutcome prom = run(orvixinfo(), {"--prometheus", "--output", folder});
+  EXPECT_EQ(prom.status, 3);
+  EXPECT_NE(prom.err.find("a folder, not a regular file; left as it is"), std::string::npos) << prom.err;
+  EXPECT_NE(GetFileAttributesA(folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+
   // A folder that a user made first, open to everyone: refused by both
   // programs, the upgrade itself unchanged.
   remove_folder(folder);
@@ -227,11 +233,6 @@ TEST_F(RefusedBoard, TheSystemFolderIsTheAdministratorsAloneAndAnOpenOneIsRefuse
   EXPECT_EQ(info.status, 3) << info.out;
   EXPECT_NE(info.err.find("refused"), std::string::npos) << info.err;
 
-  // The metrics file: a folder in its place is refused and left as it is.
-  const RunOutcome prom = run(orvixinfo(), {"--prometheus", "--output", folder});
-  EXPECT_EQ(prom.status, 3);
-  EXPECT_NE(prom.err.find("a folder, not a regular file; left as it is"), std::string::npos) << prom.err;
-  EXPECT_NE(GetFileAttributesA(folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
   remove_folder(folder);
 }
 
