@@ -70,31 +70,45 @@ bool is_kind(const Json& value, unsigned kinds) {
          ((kinds & kArray) != 0 && value.is_array());
 }
 
-bool fields_ok(const Json& object, std::span<const Field> fields, const std::string& prefix, std::string& key);
+// The checks build no text unless a value fails: `prefix` names the object
+// that holds the fields ("" for the record, "regions" for a region).
+bool fields_ok(const Json& object, std::span<const Field> fields, const char* prefix, std::string& key);
+
+std::string joined(const char* prefix, const char* key) {
+  return *prefix == '\0' ? std::string(key) : std::string(prefix) + "." + key;
+}
 
 // One value of `field`: of its kinds, and an object's (or every element's)
 // inner keys as well.
-bool value_ok(const Json& value, const Field& field, const std::string& name, std::string& key) {
+bool value_ok(const Json& value, const Field& field, const char* prefix, std::string& key) {
   if (!is_kind(value, field.kinds)) {
-    key = name;
+    key = joined(prefix, field.key);
     return false;
   }
   if (field.inner.empty()) return true;
-  if (value.is_object()) return fields_ok(value, field.inner, name + ".", key);
+  if (value.is_object()) {
+    if (fields_ok(value, field.inner, field.key, key)) return true;
+    if (*prefix != '\0') key = std::string(prefix) + "." + key;
+    return false;
+  }
   if (!value.is_array()) return true;
   for (const Json& element : value) {
-    if (!element.is_object() || !fields_ok(element, field.inner, name + ".", key)) {
-      if (!element.is_object()) key = name;
+    if (!element.is_object()) {
+      key = joined(prefix, field.key);
+      return false;
+    }
+    if (!fields_ok(element, field.inner, field.key, key)) {
+      if (*prefix != '\0') key = std::string(prefix) + "." + key;
       return false;
     }
   }
   return true;
 }
 
-bool fields_ok(const Json& object, std::span<const Field> fields, const std::string& prefix, std::string& key) {
+bool fields_ok(const Json& object, std::span<const Field> fields, const char* prefix, std::string& key) {
   for (const Field& field : fields) {
     const auto found = object.find(field.key);
-    if (found != object.end() && !value_ok(*found, field, prefix + field.key, key)) return false;
+    if (found != object.end() && !value_ok(*found, field, prefix, key)) return false;
   }
   return true;
 }
