@@ -1,5 +1,6 @@
 #include "history/history_file.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -71,6 +72,41 @@ bool read_history(const Location& location, const RecordSink& each, History& int
   }
   reader.finish();
   return true;
+}
+
+RecordSink BoardSummary::sink() {
+  return [this](nlohmann::ordered_json&& record) {
+    const auto serial = record.find("serial");
+    if (serial == record.end() || !serial->is_number_integer()) return;
+    Board& board = boards_[serial->get<long long>()];
+    const auto answer = record.find("answer");
+    const std::string said = answer != record.end() && answer->is_string() ? answer->get<std::string>() : "";
+    const long long order = ++order_;
+    if (said == "upgraded") {
+      board.end = {order, record};
+      board.start = {};
+    } else if (said == "started") {
+      board.start = {order, record};
+    }
+    board.last = {order, std::move(record)};
+  };
+}
+
+void BoardSummary::take(History& into) {
+  std::vector<Kept> kept;
+  for (auto& [serial, board] : boards_) {
+    for (Kept* one : {&board.end, &board.start, &board.last}) {
+      // The last record may be the end or the start itself: kept once.
+      if (one->order == 0 || (one == &board.last && (board.last.order == board.end.order ||
+                                                     board.last.order == board.start.order))) {
+        continue;
+      }
+      kept.push_back(std::move(*one));
+    }
+  }
+  boards_.clear();
+  std::sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) { return a.order < b.order; });
+  for (Kept& one : kept) into.records.push_back(std::move(one.record));
 }
 
 }  // namespace history

@@ -2,6 +2,7 @@
 // back.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,30 @@ bool append_record(const Location& location, const std::string& line, std::strin
 
 struct History {
   bool missing = false;             // no file yet: no record
+  std::vector<nlohmann::ordered_json> records;  // what a reader kept, in file order
   std::vector<std::string> notes;   // lines skipped, and why (at most kMaxNotes and one that counts the rest)
+};
+
+// Keeps of a history, in bounded memory, what the board verdicts and the
+// metrics read: for each serial number the last record, the last "upgraded"
+// record, and a "started" record that no "upgraded" one followed; records
+// without a serial number are dropped. Hand sink() to read_history, then
+// take() the kept records, in file order, into History::records.
+class BoardSummary {
+ public:
+  RecordSink sink();
+  void take(History& into);
+
+ private:
+  struct Kept {
+    long long order = 0;
+    nlohmann::ordered_json record;
+  };
+  struct Board {
+    Kept last, end, start;  // order 0: none
+  };
+  std::map<long long, Board> boards_;
+  long long order_ = 0;
 };
 
 // Reads the file at `path` record by record, in bounded memory, handing each

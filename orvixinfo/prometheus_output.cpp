@@ -1,10 +1,7 @@
 #include "orvixinfo/prometheus_output.h"
 
-#include <climits>
-#include <cstdint>
 #include <cstdio>
 #include <optional>
-#include <set>
 
 #include "history/utc_time.h"
 #include "orvixinfo/describe.h"
@@ -22,14 +19,25 @@ struct Metric {
   const char* type;
   const char* help;
 };
-enum MetricId { kBoardInfo, kBoardState, kRegionInfo, kLastUpgradeTime, kLastUpgradeResult, kSuccess, kDuration };
+enum MetricId {
+  kBoardInfo,
+  kBoardState,
+  kRegionInfo,
+  kRegionContents,
+  kLastUpgradeTime,
+  kLastUpgradeResult,
+  kSuccess,
+  kDuration
+};
 constexpr Metric kMetrics[] = {
     {"orvix_board_info", "gauge",
      "A board that the library opens: index, serial number, type, driver, board logic (CPLD) version and chip pair; always 1."},
     {"orvix_board_state", "gauge",
-     "Whether an Orvix board is up to date, needs the upgrade, or is refused by a check (label check): 1 for its state, 0 for the others."},
+     "Whether an Orvix board is up to date, needs the upgrade, is refused by a check (label check), or its last upgrade failed or never finished or its flash reads back other than its image: 1 for its state, 0 for the others."},
     {"orvix_flash_region_info", "gauge",
      "A flash region of an Orvix board with its module version and label; always 1."},
+    {"orvix_flash_region_contents", "gauge",
+     "With --verify: what reading back a region that orvixup writes found, in its label state (matches, differs, not_compared, unread); always 1."},
     {"orvix_board_last_upgrade_timestamp_seconds", "gauge",
      "When orvixup last handed the board (by serial number) to the upgrade, from the upgrade history, in seconds since 1970."},
     {"orvix_board_last_upgrade_result", "gauge",
@@ -47,11 +55,20 @@ constexpr StateName kStates[] = {
     {orvixup::VerdictKind::up_to_date, "up_to_date"},
     {orvixup::VerdictKind::upgrade_available, "upgrade_available"},
     {orvixup::VerdictKind::refused, "refused"},
+    {orvixup::VerdictKind::upgrade_failed, "upgrade_failed"},
 };
 
 // The results of a last upgrade: an answer of the history, or "upgraded"
-// with a region that did not end "programmed".
-constexpr const char* kResults[] = {"upgraded", "region_failed", "aborted", "refused", "failed"};
+// with a region that did not end "programmed" ("started": no end recorded).
+constexpr const char* kResults[] = {"upgraded", "region_failed", "aborted", "refused", "failed", "started"};
+
+// A region's read-back result as a label value.
+std::string contents_state(RegionCheck check) {
+  std::string name = region_check_name(check);
+  for (char& c : name)
+    if (c == ' ') c = '_';
+  return name;
+}
 
 std::string escaped(const std::string& value) {
   std::string text;
@@ -106,10 +123,14 @@ Labels with(Labels labels, const std::string& name, const std::string& value) {
 }
 
 // The last record of the board with this serial number.
-const Json* last_record(const LastRecords& records, std::optional<int> serial) {
+const Json* last_record(const history::History& history, std::optional<int> serial) {
   if (!serial) return nullptr;
-  const auto found = records.find(*serial);
-  return found == records.end() ? nullptr : &found->second;
+  const Json* last = nullptr;
+  for (const Json& record : history.records) {
+    const Json& value = record.value("serial", Json());
+    if (value.is_number_integer() && value.get<int>() == *serial) last = &record;
+  }
+  return last;
 }
 
 std::string result_of(const Json& record) {
@@ -125,20 +146,7 @@ std::string result_of(const Json& record) {
 
 }  // namespace
 
-history::RecordSink keep_last_records(const std::vector<BoardInfo>& boards, LastRecords& into) {
-  std::set<int> wanted;
-  for (const BoardInfo& board : boards)
-    if (board.is_orvix() && board.serial) wanted.insert(*board.serial);
-  return [wanted, &into](Json&& record) {
-    const Json& serial = record.value("serial", Json());
-    if (!serial.is_number_integer()) return;
-    const auto number = serial.get<std::int64_t>();
-    if (number < INT_MIN || number > INT_MAX || wanted.count(static_cast<int>(number)) == 0) return;
-    into[static_cast<int>(number)] = std::move(record);
-  };
-}
-
-std::string prometheus_document(const std::vector<BoardInfo>& boards, const LastRecords& history,
+std::string prometheus_document(const std::vector<BoardInfo>& boards, const history::History& history,
                                 const InventoryRun& run) {
   Exposition out;
   out.family(kBoardInfo);
@@ -179,6 +187,18 @@ std::string prometheus_document(const std::vector<BoardInfo>& boards, const Last
       labels.emplace_back("module", module.name);
       labels.emplace_back("version", module.version.text());
       labels.emplace_back("label", module.comment);
+      out.sample(labels, 1);
+    }
+  }
+
+  out.family(kRegionContents);
+  for (const BoardInfo& board : boards) {
+    if (!board.verify) continue;
+    for (const RegionVerify& region : board.verify->regions) {
+      Labels labels = board_labels(board);
+      labels.emplace_back("region", std::to_string(region.region));
+      labels.emplace_back("label", region.label.value_or(""));
+      labels.emplace_back("state", contents_state(region.result));
       out.sample(labels, 1);
     }
   }

@@ -4,7 +4,6 @@
 // the inventory itself went.
 #pragma once
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -18,15 +17,7 @@ struct InventoryRun {
   double seconds = 0;      // how long the inventory took
 };
 
-// The last history record of each serial number that the boards carry.
-using LastRecords = std::map<int, nlohmann::ordered_json>;
-
-// Keeps, of the records handed to it, the last one of each serial number
-// that `boards` carry, and nothing else: the history is read in bounded
-// memory however long it is.
-history::RecordSink keep_last_records(const std::vector<BoardInfo>& boards, LastRecords& into);
-
-std::string prometheus_document(const std::vector<BoardInfo>& boards, const LastRecords& last_records,
+std::string prometheus_document(const std::vector<BoardInfo>& boards, const history::History& history,
                                 const InventoryRun& run);
 
 // Writes `text` to a new file beside `path` and renames it over `path`, so a

@@ -46,7 +46,7 @@ void keep_report_failure(const FlashContents& contents, UpgradeResult& outcome) 
 
 }  // namespace
 
-UpgradeResult upgrade_board(kx_handle* kx, bool verify) {
+UpgradeResult upgrade_board(kx_handle* kx, bool verify, const ProgrammingStart& on_start) {
   UpgradeResult outcome;
 
   int driver_version = 0;
@@ -109,6 +109,10 @@ UpgradeResult upgrade_board(kx_handle* kx, bool verify) {
     return outcome;
   }
 
+  if (on_start) {
+    outcome.end = UpgradeEnd::started;
+    on_start(outcome);
+  }
   UpgradeProgress progress(img::kImageCount, verify);
   for (int k = 0; k < img::kImageCount; ++k) {
     const RegionPlan& plan = kRegionPlan[k];

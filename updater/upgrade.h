@@ -3,6 +3,7 @@
 // flash report after.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -18,6 +19,7 @@ enum class UpgradeEnd {
   refused,   // a check refused the board (refusal)
   aborted,   // the operator did not answer 'y'
   upgraded,  // every planned region was handed to the driver
+  started,   // the operator said yes; no region has been written yet
 };
 
 // One planned region after its programming call.
@@ -39,8 +41,12 @@ struct UpgradeResult {
   std::vector<RegionOutcome> regions;    // upgraded: in programming order
 };
 
+// Called once the operator said yes, before the first region is written,
+// with the result so far (end UpgradeEnd::started).
+using ProgrammingStart = std::function<void(const UpgradeResult&)>;
+
 // Upgrades the board behind `kx` (left open for the caller to close).
 // `verify` turns the read-back of every region on.
-UpgradeResult upgrade_board(kx_handle* kx, bool verify);
+UpgradeResult upgrade_board(kx_handle* kx, bool verify, const ProgrammingStart& on_start = {});
 
 }  // namespace orvixup
