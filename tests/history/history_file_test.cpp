@@ -176,6 +176,35 @@ TEST(HistoryFile, AMissingFileIsAnEmptyHistory) {
   EXPECT_TRUE(read.records.empty());
 }
 
+TEST(HistoryFile, TheBoardSummaryKeepsPerSerialTheLastRecordTheLastEndAndALaterStart) {
+#ifdef _WIN32
+  const std::string path = std::string(std::getenv("TEMP")) + "\\orvix-summary-history.jsonl";
+#else
+  kxtest::TempDir dir;
+  const std::string path = dir.path() + "/history.jsonl";
+#endif
+  // serial 1: started, upgraded, aborted, started (open); serial 2: started,
+  // upgraded, refused; a record without a serial number.
+  const char* lines[] = {
+      R"({"n":1,"serial":1,"answer":"started"})",  R"({"n":2,"serial":2,"answer":"started"})",
+      R"({"n":3,"serial":1,"answer":"upgraded"})", R"({"n":4,"answer":"aborted"})",
+      R"({"n":5,"serial":2,"answer":"upgraded"})", R"({"n":6,"serial":1,"answer":"aborted"})",
+      R"({"n":7,"serial":1,"answer":"started"})",  R"({"n":8,"serial":2,"answer":"refused"})",
+  };
+  std::string text;
+  for (const char* line : lines) text += std::string(line) + "\n";
+  write_all(path, text);
+  history::History kept;
+  history::BoardSummary summary;
+  std::string error;
+  ASSERT_TRUE(history::read_history(at(path), summary.sink(), kept, error)) << error;
+  summary.take(kept);
+  std::vector<int> order;
+  for (const auto& record : kept.records) order.push_back(record["n"]);
+  EXPECT_EQ(order, (std::vector<int>{3, 5, 7, 8}));
+  std::remove(path.c_str());
+}
+
 TEST(HistoryLocation, TheVariableNamesTheFileOrSwitchesItOff) {
   {
     kxtest::ScopedEnv env("ORVIX_HISTORY", "off");
