@@ -57,7 +57,12 @@ expected_dev=$(printf '%s\n' usr/include/dedoda.h "$lib/libdedoda.so" "$lib/pkgc
   "$lib/cmake/dedoda/dedodaTargets.cmake" "$lib/cmake/dedoda/$targets_file" \
   usr/share/doc/libdedoda-dev/changelog.gz usr/share/doc/libdedoda-dev/copyright | sort)
 diff <(echo "$expected_runtime") <(contents "$runtime") >"$work/diff" || fail "orvix-tools files (< expected, > packaged):"$'\n'"$(cat "$work/diff")"
-diff <(echo "$expected_dev") <(contents "$dev") >"$work/diff" || fail "libdedoda-dev files (< expected, > packaged):"$'\n'"$(cat "$work/diff")"
+# The HTML reference (when Doxygen built it) is checked by its main page.
+reference=usr/share/doc/libdedoda-dev/html
+if command -v doxygen >/dev/null; then
+  contents "$dev" | grep -qx "$reference/index.html" || fail "libdedoda-dev has no $reference/index.html"
+fi
+diff <(echo "$expected_dev") <(contents "$dev" | grep -v "^$reference/") >"$work/diff" || fail "libdedoda-dev files (< expected, > packaged):"$'\n'"$(cat "$work/diff")"
 # (Listings go through variables: grep -q ending a pipe early would break it.)
 dev_listing=$(dpkg-deb -c "$dev")
 grep -q "$lib/libdedoda.so -> libdedoda.so.$soversion\$" <<<"$dev_listing" || fail "libdedoda.so does not link to libdedoda.so.$soversion"

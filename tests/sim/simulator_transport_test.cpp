@@ -32,13 +32,15 @@
 #include "support/process_state.h"
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
-#include "sys/device.h"
-#include "sys/handle.h"
-#include "sys/simulator_connection.h"
-#include "sys/simulator_extension.h"
-#include "sys/simulator_limits.h"
-#include "sys/simulator_transport.h"
-#include "wire/kx_wire.h"
+#include "transport/device.h"
+#include "handle/handle.h"
+#include "transport/interface/simulator_connection.h"
+#include "transport/interface/simulator_device.h"
+#include "protocol/simulator_extension.h"
+#include "transport/extension/simulator_extension.h"
+#include "transport/interface/simulator_limits.h"
+#include "transport/interface/simulator_transport.h"
+#include "protocol/driver_records.h"
 
 namespace {
 
@@ -86,7 +88,12 @@ kxtest::SimOptions simulator(std::vector<std::string> boards = {}) {
 
 kx::sys::SimulatorConnection* connection_of(kx_handle* kx) {
   EXPECT_TRUE(kx::sys::is_simulator(kx->device));
-  return static_cast<kx::sys::SimulatorConnection*>(kx->device);
+  return kx::sys::simulator_connection_of(kx->device);
+}
+
+bool uses_fast_channel(kx_handle* kx) {
+  const kx::sys::SimulatorConnection* connection = kx::sys::simulator_connection_of(kx->device);
+  return connection != nullptr && connection->extension != nullptr && connection->extension->fast_channel_joined();
 }
 
 int query(kx_handle* kx, int code, int* value) { return kx_query(kx, code, 0, value); }
@@ -177,7 +184,7 @@ TEST_P(SimulatorPaths, EmptySetupOpensTheSimulatorAndQueriesReachTheBoard) {
   ASSERT_EQ(kx_openex(&kx, "", 1, 0, 0, 99999), KX_OK);
   ASSERT_NE(kx, nullptr);
   EXPECT_TRUE(kx::sys::is_simulator(kx->device));
-  EXPECT_EQ(connection_of(kx)->channel.base != nullptr, GetParam() == Path::extension);
+  EXPECT_EQ(uses_fast_channel(kx), GetParam() == Path::extension);
   // The open request's reply came through the simulator.
   EXPECT_NE(kx->ticket, 0u);
   EXPECT_EQ(kx->traceflags, 1u);
@@ -551,7 +558,8 @@ TEST_F(SimulatorTransportTest, AHolderOfTheFastChannelThatStoppedCostsOneLimitTh
   kx_handle* kx = kx_open("");
   ASSERT_NE(kx, nullptr);
   kx::sys::SimulatorConnection* connection = connection_of(kx);
-  ASSERT_NE(connection->channel.base, nullptr) << "the simulator offers its fast channel";
+  ASSERT_TRUE(uses_fast_channel(kx)) << "the simulator offers its fast channel";
+  const auto* extension = static_cast<const kx::sys::SimulatorExtension*>(connection->extension.get());
   kx::sys::simulator_set_wait_limits(300, 300);
 
   // Another client takes the channel's lock and is stopped holding it.
@@ -570,7 +578,7 @@ TEST_F(SimulatorTransportTest, AHolderOfTheFastChannelThatStoppedCostsOneLimitTh
     int value = 0;
     EXPECT_EQ(query(kx, KX_QUERY_DEVTYPE, &value), KX_OK) << i;
     EXPECT_EQ(value, KX_DEVTYPE_ORVIX) << i;
-    EXPECT_TRUE(connection->channel_given_up.load()) << i;
+    EXPECT_TRUE(extension->channel_given_up.load()) << i;
   }
   unsigned char bytes[16];
   std::memset(bytes, 0x5A, sizeof bytes);
@@ -592,7 +600,7 @@ TEST_F(SimulatorTransportTest, AnInterfaceClientAndAFastClientAtOnceEachGetTheir
     kx::sys::simulator_set_extension_enabled(extension);
     kx_handle* kx = kx_open("");
     if (kx == nullptr) return 10;
-    const bool fast = static_cast<kx::sys::SimulatorConnection*>(kx->device)->channel.base != nullptr;
+    const bool fast = uses_fast_channel(kx);
     if (fast != extension) return 13;
     int value = 0;
     for (int i = 0; i < kQueries; ++i) {
