@@ -95,7 +95,7 @@ for arch in "${arches[@]}"; do
   wine_env "$arch"
   cmake -S . -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-$arch.cmake" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEDODA_BUILD_BENCH=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEDODA_BUILD_BENCH=OFF -DDEDODA_WERROR=ON \
     -DORVIX_IMAGE_GENERATOR="$root/$host_tools/orvix_image_gen" \
     -DCMAKE_INSTALL_PREFIX="$root/$build/install"
   # --no-test: only what the install tree and the zip hold, no test program.
