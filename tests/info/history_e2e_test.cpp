@@ -159,7 +159,7 @@ TEST(HistoryUnwritable, OneWarningLineAndNothingElseChanges) {
   const std::string cases[] = {
       dir.path(),                     // a folder where the file should be
       plain_file + "/history.jsonl",  // a folder that cannot exist
-      "/dev/full",                    // a full disk
+      "/dev/full",                    // a device (a full disk, were it written)
   };
   for (const std::string& path : cases) {
     SCOPED_TRACE(path);
