@@ -7,6 +7,7 @@
 #include "history/utc_time.h"
 #include "images/image_table.h"
 #include "platform/state_folder.h"
+#include "sys/device.h"
 #include "updater/image_set.h"
 #include "updater/version_fields.h"
 
@@ -47,9 +48,14 @@ history::RegionResult region_result(const RegionOutcome& outcome) {
 
 }  // namespace
 
+history::Reach board_reach(const kx_handle* kx) {
+  return kx::sys::is_simulator(kx->device) ? history::Reach::simulator : history::Reach::driver;
+}
+
 history::UpgradeRecord make_record(int board, int serial, const UpgradeResult& result, int exit_status) {
   history::UpgradeRecord record;
   record.board = board;
+  record.reached = result.reached;
   record.serial = serial;
   if (result.driver_version)
     record.driver = from_driver_word(static_cast<std::uint32_t>(*result.driver_version)).text();

@@ -9,6 +9,10 @@
 
 namespace orvixup {
 
+// What answers for the board behind `kx`: the shared-memory simulator or a
+// device path (the driver's, or the endpoint that stands in for it).
+history::Reach board_reach(const kx_handle* kx);
+
 // The record of board `board` (serial number `serial`) after `result`;
 // `exit_status` is the run's exit status as it stands after this board. The
 // time and host are left for the caller.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dedoda.h"
+#include "history/upgrade_record.h"
 #include "updater/board_checks.h"
 #include "updater/flash_contents.h"
 
@@ -37,6 +38,7 @@ struct UpgradeResult {
   std::optional<FlashContents> before;   // the flash contents before the question
   std::optional<FlashContents> after;    // the flash contents after the upgrade
   std::vector<RegionOutcome> regions;    // upgraded: in programming order
+  std::optional<history::Reach> reached;  // what answered for the board, once known
 };
 
 // Upgrades the board behind `kx` (left open for the caller to close).

@@ -135,6 +135,27 @@ TEST(HistoryConcurrency, TwoUpgradesAtOnceBothLandWhole) {
   }
 }
 
+// A record says what answered for its board, so that records of simulated
+// boards can be told from those of boards behind a driver.
+TEST(HistoryReach, TheRecordNamesTheSimulatorOrTheDriversDevice) {
+  const struct {
+    bool device_front;
+    const char* reached;
+  } cases[] = {{false, "simulator"}, {true, "driver"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reached);
+    SimProcess sim(kxtest::front_options(c.device_front, {"serial=1301,driver=2.9.0.0"}));
+    ASSERT_TRUE(sim.ready());
+    kxtest::TempDir dir;
+    const std::string path = dir.path() + "/history.jsonl";
+    const auto r = orvixup_log::run({}, "", orvixup_log::kQuickRunMs, {history_env(path)});
+    const auto records = records_of(path);
+    ASSERT_EQ(records.size(), 1u) << r.out << r.err;
+    EXPECT_EQ(records[0]["answer"], "refused");
+    EXPECT_EQ(records[0]["reached"], c.reached);
+  }
+}
+
 TEST(HistoryUnwritable, OneWarningLineAndNothingElseChanges) {
   // Two refused boards: two records that cannot be written, one warning.
   SimProcess sim(kxtest::front_options(true, {"driver=2.9.0.0", "epld=0x10056"}));
