@@ -20,8 +20,8 @@ description:
     verdict; with I(upgrade), the verdict that the upgrade task read after
     upgrading (where it did) and what it did to each board (in check mode,
     what it would do).
-  - A column LAST UPGRADE when the read took the history (C(history=true)):
-    the last upgrade recorded for the board, or what the upgrade task just did.
+  - A column LAST UPGRADE when the read took the history (C(history=true)),
+    with the last upgrade recorded for the board, or what the upgrade task just did.
   - The last line counts the boards by state (and the hosts that failed or
     would fail, and those not read yet).
   - Hosts without the result (not read yet, in a later batch) are left out; a
