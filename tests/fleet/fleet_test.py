@@ -284,9 +284,12 @@ class Rollout(unittest.TestCase):
                               repair['boards'][0]['verdict_after'],
                               repair['boards'][0]['read_back']['state']),
                              ('upgrade failed', UP_TO_DATE, 'matches'))
-            repaired = fleet.flash_hashes()
-            self.assertEqual(sorted(k for k in repaired if repaired[k] != upgraded[k]),
-                             [('corrupt', 0)])
+            # The image written again is byte for byte the one already there
+            # (the fault was in the read-back); no other board was written.
+            self.assertEqual(fleet.flash_hashes(), upgraded)
+            record = fleet.history('corrupt')[-1]
+            self.assertEqual((record['answer'], [r['result'] for r in record['regions']]),
+                             ('upgraded', ['programmed'] * len(UPGRADED_REGIONS)))
             with open(summary_file) as summary:
                 summary = json.load(summary)
             self.assertEqual(summary['counts'], {'refused': 1, 'up to date': 5})
