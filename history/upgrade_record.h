@@ -26,8 +26,9 @@ enum class RegionResult {
   programming_failed,   // the driver did not take the image
 };
 
-// What answered for the board: the shared-memory simulator, or a device path
-// (the board's driver; on Linux the device endpoints that stand in for it).
+// What answered for the board: a simulator (the shared-memory simulator, or
+// the device endpoints that orvixsim serves in the driver's place), or the
+// board's driver.
 enum class Reach {
   simulator,
   driver,

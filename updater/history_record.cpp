@@ -6,6 +6,7 @@
 #include "history/history_file.h"
 #include "history/utc_time.h"
 #include "images/image_table.h"
+#include "platform/device_server.h"
 #include "platform/state_folder.h"
 #include "sys/device.h"
 #include "updater/image_set.h"
@@ -49,7 +50,12 @@ history::RegionResult region_result(const RegionOutcome& outcome) {
 }  // namespace
 
 history::Reach board_reach(const kx_handle* kx) {
-  return kx::sys::is_simulator(kx->device) ? history::Reach::simulator : history::Reach::driver;
+  // Where this system has device endpoints of our own, they are the
+  // simulator's stand-in for the driver; elsewhere a device path is the
+  // board's driver.
+  if (kx::sys::is_simulator(kx->device) || platform::device_endpoints_supported())
+    return history::Reach::simulator;
+  return history::Reach::driver;
 }
 
 history::UpgradeRecord make_record(int board, int serial, const UpgradeResult& result, int exit_status) {

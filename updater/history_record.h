@@ -9,8 +9,9 @@
 
 namespace orvixup {
 
-// What answers for the board behind `kx`: the shared-memory simulator or a
-// device path (the driver's, or the endpoint that stands in for it).
+// What answers for the board behind `kx`: a simulator (the shared-memory
+// simulator, or a device endpoint of orvixsim standing in for the driver),
+// or the board's driver.
 history::Reach board_reach(const kx_handle* kx);
 
 // The record of board `board` (serial number `serial`) after `result`;

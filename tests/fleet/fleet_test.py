@@ -228,9 +228,11 @@ class Rollout(unittest.TestCase):
                     self.assertIn("Programming 10 6 1.0.32.29 4194304 'sx 20120416 4.11'",
                                   board['log'])
                     self.assertEqual(board['failed_regions'], [])
-                    # The history says the board was reached through a device.
+                    # The history says the board was simulated (the device
+                    # endpoints here are orvixsim's).
                     record = fleet.history(host)[-1]
-                    self.assertEqual((record['answer'], record['reached']), ('upgraded', 'driver'))
+                    self.assertEqual((record['answer'], record['reached']),
+                                     ('upgraded', 'simulator'))
             corrupt = upgrade['corrupt']
             self.assertTrue(corrupt['failed'])
             self.assertIn('flash region 1 (KX_ERROR_FLASH_VERIFY', corrupt['msg'])
