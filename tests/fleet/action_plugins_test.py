@@ -210,6 +210,13 @@ class BoardInfo(unittest.TestCase):
                          ['upgraded', 'region 1 verification failed', None])
         self.assertEqual(result['boards'][0]['last_upgrade']['reached'], 'simulator')
         self.assertEqual(result['boards'][0]['verify']['state'], 'matches')
+        # A history that cannot be read is a warning, not a failed read.
+        host = Host({INFO: (0, document(board(0, 1001))),
+                     ('orvixinfo', '--history', '--json'): (3, 'not a regular file')})
+        result = run(board_info, host, {'history': True})
+        self.assertFalse(result.get('failed'), result)
+        self.assertIsNone(result['boards'][0]['last_upgrade'])
+        self.assertIn('history was not read', result['warnings'][0])
 
 
 class Upgrade(unittest.TestCase):

@@ -36,12 +36,13 @@ class ActionModule(ActionBase):
             result.update(failed=True, msg=error, rc=run.rc, stderr=run.stderr)
             return result
         if args['history']:
+            # The history only adds to the report: one that cannot be read
+            # is a warning, and every board's last upgrade stays unknown.
             records, error = read_history(self, task_vars, args['orvixinfo'])
             if error:
-                result.update(failed=True, msg=error)
-                return result
+                result['warnings'] = ['the upgrade history was not read: ' + error]
             for board in document['boards']:
-                board['last_upgrade'] = last_upgrade(records, board)
+                board['last_upgrade'] = last_upgrade(records or [], board)
         for key in DOCUMENT_KEYS:
             result[key] = document.get(key)
         return result

@@ -109,7 +109,7 @@ class ActionModule(ActionBase):
         if args['history']:
             records, error = read_history(self, task_vars, args['orvixinfo'])
             if error:
-                problems.append('reading the history after the upgrade: ' + error)
+                result['warnings'] = ['the upgrade history was not read: ' + error]
             else:
                 for entry in needing:
                     entry['last_upgrade'] = last_upgrade(records, entry)

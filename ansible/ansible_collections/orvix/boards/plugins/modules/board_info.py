@@ -56,6 +56,7 @@ options:
     description:
       - Also read the host's upgrade history (C(orvixinfo --history --json));
         each board gains C(last_upgrade), its last record.
+      - A history that cannot be read is a warning, and C(last_upgrade) stays C(null).
     type: bool
     default: false
 attributes:
