@@ -135,7 +135,6 @@ int main(int argc, char** argv) {
     if (device_type == orvixup::kOrvixDeviceType) {
       std::printf(" Programming card %d\n", board);
       orvixup::UpgradeResult result = orvixup::upgrade_board(kx, verify);
-      result.reached = orvixup::board_reach(kx);
       if (result.region_failed) region_failed = true;
       orvixup::record_upgrade(board, serial_number, result, region_failed ? kExitRegionFailed : kExitUpgraded);
       board_programmed = true;
