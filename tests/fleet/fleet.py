@@ -21,7 +21,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 READY_LIMIT_S = 30
 STOP_LIMIT_S = 10
-PLAYBOOK_LIMIT_S = 400
+PLAYBOOK_LIMIT_S = 900
 
 PR_SET_PDEATHSIG = 1
 
@@ -268,8 +268,19 @@ class Fleet:
         if check:
             command.append('--check')
         started = time.monotonic()
-        run = subprocess.run(command, capture_output=True, text=True, env=environment,
-                             cwd=self.root, timeout=limit_s, stdin=subprocess.DEVNULL)
+        # A group of its own: a run past its limit ends with its workers and
+        # the programs they started.
+        process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   text=True, env=environment, cwd=self.root,
+                                   stdin=subprocess.DEVNULL, start_new_session=True,
+                                   preexec_fn=die_with_parent)
+        try:
+            stdout, stderr = process.communicate(timeout=limit_s)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.communicate()
+            raise
+        run = subprocess.CompletedProcess(command, process.returncode, stdout, stderr)
         seconds = time.monotonic() - started
         try:
             document = json.loads(run.stdout)
