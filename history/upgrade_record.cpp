@@ -16,6 +16,7 @@ constexpr AnswerName kAnswerNames[] = {
     {Answer::aborted, "aborted"},
     {Answer::refused, "refused"},
     {Answer::failed, "failed"},
+    {Answer::started, "started"},
 };
 
 struct ResultName {

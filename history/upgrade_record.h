@@ -17,6 +17,8 @@ enum class Answer {
   aborted,   // the operator did not say yes; the flash was not touched
   refused,   // a check refused the board (check names which)
   failed,    // a library call failed before the question (error names it)
+  started,   // the operator said yes and the first region is about to be written; the
+             // board's record with one of the answers above follows when the run ends
 };
 
 // What became of one flash region.
@@ -34,7 +36,7 @@ enum class Reach {
   driver,
 };
 
-const char* answer_name(Answer answer);            // "upgraded", "aborted", "refused", "failed"
+const char* answer_name(Answer answer);  // "upgraded", "aborted", "refused", "failed", "started"
 const char* region_result_name(RegionResult result);  // "programmed", "verification failed", "programming failed"
 const char* reach_name(Reach reach);                  // "simulator", "driver"
 

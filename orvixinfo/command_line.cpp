@@ -24,6 +24,7 @@ constexpr Flag kFlags[] = {
     {"--version", &Options::version},
     {"--history", &Options::history},
     {"--prometheus", &Options::prometheus},
+    {"--verify", &Options::verify},
 };
 
 const Flag* find_flag(std::string_view name) {
@@ -38,20 +39,26 @@ const char* usage() {
   return "usage: orvixinfo [--json] [--board N] [--help] [--version]\n"
          "       orvixinfo --history [--json] [--board N]\n"
          "       orvixinfo --prometheus [--output FILE] [--board N]\n"
+         "       orvixinfo --verify [--json | --prometheus [--output FILE]] [--board N]\n"
          "Lists the boards that the driver offers (indices 0 to 7), what each Orvix\n"
          "board holds, and whether it needs the upgrade that orvixup carries.\n"
          "Reads only: it never writes to a board and never asks a question.\n"
          "  --json          one JSON document on standard output instead of the table\n"
          "  --board N       only board index N (0 to 7)\n"
+         "  --verify        also read back every region that orvixup writes and compare it\n"
+         "                  with the image its label names (about as long as orvixup's\n"
+         "                  read-back; Ctrl-C stops it)\n"
          "  --history       orvixup's upgrade history (ORVIX_HISTORY, or the system's place)\n"
          "  --prometheus    the inventory as Prometheus metrics (text exposition format)\n"
          "  --output FILE   with --prometheus: replace FILE (written beside it, then renamed)\n"
          "  --help          this text\n"
          "  --version       program, library and image set versions\n"
          "Exit status: 0 every Orvix board is up to date; 1 at least one is not (upgrade\n"
-         "available or refused); 2 no Orvix board found; 3 error (bad argument, a board\n"
-         "that stops answering, output failure). --history and --prometheus: 0 once\n"
-         "written, 3 on error.\n";
+         "available, refused, or upgrade failed: its last upgrade failed or never\n"
+         "finished, or its flash reads back other than its image); 2 no Orvix board\n"
+         "found; 3 error (bad argument, a board that stops answering, a region that\n"
+         "cannot be read back, output failure, Ctrl-C). --history and --prometheus: 0\n"
+         "once written, 3 on error.\n";
 }
 
 std::optional<Options> parse_command_line(int argc, const char* const* argv, std::string& error) {
@@ -102,6 +109,10 @@ std::optional<Options> parse_command_line(int argc, const char* const* argv, std
   }
   if (options.output && !options.prometheus) {
     error = "option '--output' goes with '--prometheus' only";
+    return std::nullopt;
+  }
+  if (options.verify && options.history) {
+    error = "option '--verify' does not go with '--history'";
     return std::nullopt;
   }
   if (options.prometheus && (options.json || options.history)) {

@@ -1,7 +1,7 @@
 // orvixinfo's command line:
 //
-//   orvixinfo [--json] [--board N] [--history] [--prometheus [--output FILE]]
-//             [--help] [--version]
+//   orvixinfo [--json] [--verify] [--board N] [--history]
+//             [--prometheus [--output FILE]] [--help] [--version]
 #pragma once
 
 #include <optional>
@@ -16,6 +16,7 @@ struct Options {
   std::optional<int> board;  // only this index
   bool history = false;      // the upgrade history instead of the inventory
   bool prometheus = false;   // the inventory as Prometheus metrics
+  bool verify = false;       // read every written region back
   std::optional<std::string> output;  // --prometheus: the file to replace
   bool help = false;
   bool version = false;

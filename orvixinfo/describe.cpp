@@ -65,7 +65,8 @@ std::vector<int> version_numbers(const std::string& text) {
 }
 
 std::string error_line(const InventoryError& error) {
-  return error.during + " failed: " + std::to_string(error.code) + " '" + kx::error_text(error.code) + "'";
+  return error.during + " failed: " + std::to_string(error.code) + " '" + kx::error_text(error.code) + "'" +
+         (error.unanswered ? "; the board does not answer and is not asked again" : "");
 }
 
 }  // namespace orvixinfo

@@ -27,7 +27,8 @@ std::string chip_pair_text(int chip_pair);
 // 1, 2, 3, 4, 5; "---" gives none.
 std::vector<int> version_numbers(const std::string& text);
 
-// A failed request as one line: "kx_query failed: -5 'text'".
+// A failed request as one line: "kx_query failed: -5 'text'", and for a
+// request left unanswered "; the board does not answer and is not asked again".
 std::string error_line(const InventoryError& error);
 
 }  // namespace orvixinfo

@@ -58,12 +58,35 @@ Json verdict_json(const std::optional<orvixup::Verdict>& verdict) {
   return Json{{"state", orvixup::verdict_name(verdict->kind)},
               {"regions", verdict->regions},
               {"check", refusal ? Json(orvixup::check_name(refusal->check)) : Json(nullptr)},
-              {"reason", refusal ? Json(refusal_reason(*refusal)) : Json(nullptr)}};
+              {"reason", refusal                    ? Json(refusal_reason(*refusal))
+                         : !verdict->finding.empty() ? Json(verdict->finding)
+                                                     : Json(nullptr)}};
+}
+
+Json region_verify_json(const RegionVerify& region) {
+  const bool differs = region.result == RegionCheck::differs;
+  const bool unread = region.result == RegionCheck::unread;
+  return Json{{"region", region.region},
+              {"label", or_null(region.label)},
+              {"result", region_check_name(region.result)},
+              {"differing_words", differs ? Json(region.differing_words) : Json(nullptr)},
+              {"first_offset", differs ? or_null(region.first_offset) : Json(nullptr)},
+              {"error", unread ? Json{{"code", region.code}, {"text", kx::error_text(region.code)}} : Json(nullptr)}};
+}
+
+Json verify_json(const std::optional<BoardVerify>& verify) {
+  if (!verify) return nullptr;
+  Json regions = Json::array();
+  for (const RegionVerify& region : verify->regions) regions.push_back(region_verify_json(region));
+  return Json{{"state", verify_state(*verify)}, {"regions", regions}};
 }
 
 Json error_json(const std::optional<InventoryError>& error) {
   if (!error) return nullptr;
-  return Json{{"code", error->code}, {"text", kx::error_text(error->code)}, {"during", error->during}};
+  return Json{{"code", error->code},
+              {"text", kx::error_text(error->code)},
+              {"during", error->during},
+              {"unanswered", error->unanswered}};
 }
 
 Json board_json(const BoardInfo& board) {
@@ -86,6 +109,7 @@ Json board_json(const BoardInfo& board) {
       {"firmware", firmware_json(board.firmware)},
       {"verdict", verdict_json(board.verdict)},
       {"error", error_json(board.error)},
+      {"verify", verify_json(board.verify)},
   };
 }
 

@@ -2,13 +2,15 @@
 // and whether it needs the upgrade that orvixup carries. It only reads: it
 // never writes to a board, never asks a question and never waits for input.
 //
-//   orvixinfo [--json] [--board N] [--help] [--version]
+//   orvixinfo [--json] [--verify] [--board N] [--help] [--version]
 //   orvixinfo --history [--json] [--board N]
-//   orvixinfo --prometheus [--output FILE] [--board N]
+//   orvixinfo --prometheus [--output FILE] [--verify] [--board N]
 //
 // Exit status: 0 every Orvix board is up to date; 1 at least one is not; 2 no
-// Orvix board; 3 error (bad argument, a board that stopped answering, output
-// failure). With --history or --prometheus: 0 once written, 3 on error.
+// Orvix board; 3 error (bad argument, a board that stopped answering, a
+// region that could not be read back, output failure, a stop request). With
+// --history or --prometheus: 0 once written, 3 on error.
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -23,6 +25,8 @@
 #include "orvixinfo/program_version.h"
 #include "orvixinfo/prometheus_output.h"
 #include "orvixinfo/table_output.h"
+#include "orvixinfo/upgrade_failure.h"
+#include "platform/stop_request.h"
 
 namespace {
 
@@ -71,19 +75,51 @@ int show_history(const Options& options) {
   return kAllUpToDate;
 }
 
-int write_metrics(const Options& options, const orvixup::ImageSet& set) {
-  const int first = options.board.value_or(0);
-  const int last = options.board.value_or(kBoardIndices - 1);
+// Set by Ctrl-C or a termination request while --verify reads back.
+std::atomic<bool> stop_requested{false};
+
+struct Inventory {
+  std::vector<BoardInfo> boards;
+  HistoryView history;
+  double seconds = 0;    // how long reading the boards took
+  bool stopped = false;  // a stop request ended the read-back
+};
+
+// Reads the history, then the boards of the command line, and judges every
+// board's upgrades by both.
+Inventory take_inventory(const Options& options, const orvixup::ImageSet& set) {
+  Inventory inventory;
+  // An unreadable history leaves its findings and the last upgrades out.
+  read_history(inventory.history);
+  ReadSettings settings;
+  settings.verify = options.verify;
+  settings.stop = &stop_requested;
   const auto start = std::chrono::steady_clock::now();
-  const std::vector<BoardInfo> boards = read_boards(first, last, set);
+  inventory.boards =
+      read_boards(options.board.value_or(0), options.board.value_or(kBoardIndices - 1), set, settings);
+  inventory.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  for (const BoardInfo& board : inventory.boards)
+    if (board.verify && board.verify->stopped) inventory.stopped = true;
+  judge_upgrades(inventory.boards, inventory.history.location.off ? nullptr : &inventory.history.history);
+  return inventory;
+}
+
+bool stopped(const Inventory& inventory) {
+  if (!inventory.stopped) return false;
+  std::fprintf(stderr, "orvixinfo: stopped before the read-back ended; nothing written\n");
+  return true;
+}
+
+int write_metrics(const Options& options, const orvixup::ImageSet& set) {
+  const Inventory inventory = take_inventory(options, set);
+  if (stopped(inventory)) return kError;
+  const std::vector<BoardInfo>& boards = inventory.boards;
   InventoryRun run;
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.seconds = inventory.seconds;
   report_errors(boards);
   for (const BoardInfo& board : boards)
     if (board.error) run.success = false;
-  HistoryView view;
-  read_history(view);  // an unreadable history leaves the last upgrades out
-  const std::string text = prometheus_document(boards, view.history, run);
+  const std::string text = prometheus_document(boards, inventory.history.history, run);
   std::string error;
   const bool written = options.output ? replace_with(*options.output, text, error) : write_output(text);
   if (!written) {
@@ -106,11 +142,14 @@ int main(int argc, char** argv) {
   if (options->version) return write_output(version_text()) ? kAllUpToDate : kError;
 
   if (options->history) return show_history(*options);
+  // The read-back is long: a stop request ends it cleanly, with the board
+  // closed (before any thread starts, as the watch requires).
+  if (options->verify) platform::watch_stop_requests(&stop_requested);
   const orvixup::ImageSet set = orvixup::embedded_image_set();
   if (options->prometheus) return write_metrics(*options, set);
-  const int first = options->board.value_or(0);
-  const int last = options->board.value_or(kBoardIndices - 1);
-  const std::vector<BoardInfo> boards = read_boards(first, last, set);
+  const Inventory inventory = take_inventory(*options, set);
+  if (stopped(inventory)) return kError;
+  const std::vector<BoardInfo>& boards = inventory.boards;
   const ExitStatus status = inventory_status(boards);
 
   report_errors(boards);

@@ -20,14 +20,25 @@ struct Metric {
   const char* type;
   const char* help;
 };
-enum MetricId { kBoardInfo, kBoardState, kRegionInfo, kLastUpgradeTime, kLastUpgradeResult, kSuccess, kDuration };
+enum MetricId {
+  kBoardInfo,
+  kBoardState,
+  kRegionInfo,
+  kRegionContents,
+  kLastUpgradeTime,
+  kLastUpgradeResult,
+  kSuccess,
+  kDuration
+};
 constexpr Metric kMetrics[] = {
     {"orvix_board_info", "gauge",
      "A board that the library opens: index, serial number, type, driver, board logic (CPLD) version and chip pair; always 1."},
     {"orvix_board_state", "gauge",
-     "Whether an Orvix board is up to date, needs the upgrade, or is refused by a check (label check): 1 for its state, 0 for the others."},
+     "Whether an Orvix board is up to date, needs the upgrade, is refused by a check (label check), or its last upgrade failed or never finished or its flash reads back other than its image: 1 for its state, 0 for the others."},
     {"orvix_flash_region_info", "gauge",
      "A flash region of an Orvix board with its module version and label; always 1."},
+    {"orvix_flash_region_contents", "gauge",
+     "With --verify: what reading back a region that orvixup writes found, in its label state (matches, differs, not_compared, unread); always 1."},
     {"orvix_board_last_upgrade_timestamp_seconds", "gauge",
      "When orvixup last handed the board (by serial number) to the upgrade, from the upgrade history, in seconds since 1970."},
     {"orvix_board_last_upgrade_result", "gauge",
@@ -45,11 +56,20 @@ constexpr StateName kStates[] = {
     {orvixup::VerdictKind::up_to_date, "up_to_date"},
     {orvixup::VerdictKind::upgrade_available, "upgrade_available"},
     {orvixup::VerdictKind::refused, "refused"},
+    {orvixup::VerdictKind::upgrade_failed, "upgrade_failed"},
 };
 
 // The results of a last upgrade: an answer of the history, or "upgraded"
-// with a region that did not end "programmed".
-constexpr const char* kResults[] = {"upgraded", "region_failed", "aborted", "refused", "failed"};
+// with a region that did not end "programmed" ("started": no end recorded).
+constexpr const char* kResults[] = {"upgraded", "region_failed", "aborted", "refused", "failed", "started"};
+
+// A region's read-back result as a label value.
+std::string contents_state(RegionCheck check) {
+  std::string name = region_check_name(check);
+  for (char& c : name)
+    if (c == ' ') c = '_';
+  return name;
+}
 
 std::string escaped(const std::string& value) {
   std::string text;
@@ -168,6 +188,18 @@ std::string prometheus_document(const std::vector<BoardInfo>& boards, const hist
       labels.emplace_back("module", module.name);
       labels.emplace_back("version", module.version.text());
       labels.emplace_back("label", module.comment);
+      out.sample(labels, 1);
+    }
+  }
+
+  out.family(kRegionContents);
+  for (const BoardInfo& board : boards) {
+    if (!board.verify) continue;
+    for (const RegionVerify& region : board.verify->regions) {
+      Labels labels = board_labels(board);
+      labels.emplace_back("region", std::to_string(region.region));
+      labels.emplace_back("label", region.label.value_or(""));
+      labels.emplace_back("state", contents_state(region.result));
       out.sample(labels, 1);
     }
   }

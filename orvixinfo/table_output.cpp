@@ -29,7 +29,7 @@ std::string verdict_cell(const BoardInfo& board) {
   if (!board.is_orvix() || !board.verdict) return "-";
   const orvixup::Verdict& verdict = *board.verdict;
   std::string cell = orvixup::verdict_name(verdict.kind);
-  if (verdict.kind == orvixup::VerdictKind::upgrade_available)
+  if (verdict.kind != orvixup::VerdictKind::up_to_date && !verdict.regions.empty() && !verdict.refusal)
     cell += " (regions " + region_list(verdict.regions) + ")";
   if (verdict.refusal) cell += " (" + std::string(orvixup::check_name(verdict.refusal->check)) + ")";
   return cell;
@@ -112,7 +112,36 @@ std::string verdict_line(const orvixup::Verdict& verdict) {
   if (verdict.kind == orvixup::VerdictKind::upgrade_available)
     line += ": regions " + region_list(verdict.regions) + " differ from the image set";
   if (verdict.refusal) line += ": " + refusal_reason(*verdict.refusal);
+  if (!verdict.finding.empty()) line += ": " + verdict.finding;
   return line + "\n";
+}
+
+std::string hex_offset(std::uint32_t offset) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08x", offset);
+  return text;
+}
+
+// What reading the region back found, in a few words.
+std::string read_back_cell(const RegionVerify& region) {
+  std::string cell = region_check_name(region.result);
+  if (region.result == RegionCheck::differs)
+    cell += ": " + std::to_string(region.differing_words) + (region.differing_words == 1 ? " word" : " words") +
+            ", the first at offset " + hex_offset(region.first_offset.value_or(0));
+  if (region.result == RegionCheck::unread)
+    cell += ": " + std::to_string(region.code) + " '" + kx::error_text(region.code) + "'";
+  return cell;
+}
+
+std::string read_back(const BoardVerify& verify) {
+  std::string text = "  Read-back: ";
+  text += verify_state(verify);
+  text += "\n";
+  TextTable table;
+  table.add_row({"Region", "Label", "Read back"});
+  for (const RegionVerify& region : verify.regions)
+    table.add_row({std::to_string(region.region), region.label.value_or("(not reported)"), read_back_cell(region)});
+  return text + table.text("  ");
 }
 
 std::string details(const BoardInfo& board, const orvixup::ImageSet& set) {
@@ -121,6 +150,7 @@ std::string details(const BoardInfo& board, const orvixup::ImageSet& set) {
   text += "\n";
   if (board.firmware) text += firmware(*board.firmware);
   if (board.contents) text += regions(*board.contents, set);
+  if (board.verify) text += read_back(*board.verify);
   if (board.verdict) text += verdict_line(*board.verdict);
   if (board.error) text += "  Error: " + error_line(*board.error) + "\n";
   return text;

@@ -9,6 +9,7 @@
 
 #include "diag/error_text.h"
 #include "updater/console.h"
+#include "updater/region_readback.h"
 #include "updater/upgrade_progress.h"
 #include "updater/version_fields.h"
 #include "wire/kx_wire.h"
@@ -17,53 +18,50 @@ namespace orvixup {
 namespace {
 
 using kx::wire::kFlashRegionSize;
-using kx::wire::kFlashVerifyLength;
 
 constexpr int kMaxMismatches = 10;   // verification stops at the one after
-constexpr std::uint32_t kProgressStep = 64 * 1024;  // bytes between progress redraws
 
 struct FreeDeleter {
   void operator()(void* p) const { std::free(p); }
+};
+
+// The upgrade's verification: each differing word and a failing read as one
+// line of the log, the progress on the terminal, and a stop at the eleventh
+// mismatch.
+class VerifyLog : public ReadBackObserver {
+ public:
+  VerifyLog(int region, UpgradeProgress& progress) : region_(region), progress_(progress) {}
+
+  bool progress(std::uint32_t offset, std::uint32_t length) override {
+    progress_.verifying(offset, length);
+    return true;
+  }
+  bool differs(std::uint32_t offset, std::uint32_t read, std::uint32_t expected) override {
+    progress_.clear();
+    std::printf("FAIL> map:%d 0x%08x: 0x%x != 0x%x\n", region_, offset, read, expected);
+    return ++mismatches_ <= kMaxMismatches;
+  }
+  void read_failed(std::uint32_t offset, std::uint32_t address, int /*status*/) override {
+    progress_.clear();
+    std::printf("MVX_DEBUG_R_FLASH failed for offset:0x%08x p.offset:0x%08x\n", offset, address);
+  }
+  int mismatches() const { return mismatches_; }
+
+ private:
+  int region_;
+  UpgradeProgress& progress_;
+  int mismatches_ = 0;
 };
 
 // Reads the region back and compares it with `buffer`. Returns KX_OK, the
 // code of a failing read, or KX_ERROR_FLASH_VERIFY after any mismatch.
 int verify_region(kx_handle* kx, int region, const std::uint8_t* buffer, const FlashIo& io,
                   UpgradeProgress& progress) {
-  int result = KX_OK;
-  int mismatches = 0;
-  const std::uint32_t region_base = static_cast<std::uint32_t>(region) * kFlashRegionSize;
-
-  kx::wire::morvantex_debug_flash_read read;
-  std::memset(&read, 0, sizeof read);
-  read.header.size = sizeof read;
-  read.header.magic = kx::wire::kRecordMagic;
-  read.subcommand = kx::wire::kDebugReadFlash;
-
-  for (std::uint32_t offset = 0; offset < kFlashVerifyLength; offset += 4) {
-    if (offset % kProgressStep == 0) progress.verifying(offset, kFlashVerifyLength);
-    read.offset = region_base + offset;
-    int status = io.driver_request(kx, KX_DEBUG_REQUEST, &read);
-    if (status != KX_OK) {
-      progress.clear();
-      std::printf("MVX_DEBUG_R_FLASH failed for offset:0x%08x p.offset:0x%08x\n", offset,
-                  read.offset);
-      result = status;
-      break;
-    }
-    const std::uint32_t expected = std::uint32_t{buffer[offset]} |
-                                   std::uint32_t{buffer[offset + 1]} << 8 |
-                                   std::uint32_t{buffer[offset + 2]} << 16 |
-                                   std::uint32_t{buffer[offset + 3]} << 24;
-    if (read.value != expected) {
-      progress.clear();
-      std::printf("FAIL> map:%d 0x%08x: 0x%x != 0x%x\n", region, offset, read.value, expected);
-      if (++mismatches > kMaxMismatches) break;
-    }
-  }
+  VerifyLog log(region, progress);
+  int result = read_back_region(kx, region, buffer, log, io.driver_request).status;
   progress.clear();
 
-  if (mismatches != 0) {
+  if (log.mismatches() != 0) {
     std::printf("\n\nERROR: Programming of firmware failed. Please retry executing this program\n");
     std::printf("up to 3 times. If this error still occurs, please contact the QMX Service\n");
     std::printf("department about this problem.\n");
@@ -96,9 +94,7 @@ int program_flash_region(kx_handle* kx, int region, const orvix::images::FlashIm
     progress.end_region();
     return KX_ERROR_BUFFER_TOLARGE;
   }
-  std::memset(buffer.get(), 0, kFlashRegionSize);
-  if (image.data != nullptr && image.size > 0)
-    std::memcpy(buffer.get(), image.data, static_cast<std::size_t>(image.size));
+  fill_region(buffer.get(), image);
 
   char label_buffer[kx::wire::kFlashLabelSize] = {};
   std::snprintf(label_buffer, sizeof label_buffer, "%s", label);

@@ -24,6 +24,7 @@ constexpr EndAnswer kEndAnswers[] = {
     {UpgradeEnd::refused, history::Answer::refused},
     {UpgradeEnd::aborted, history::Answer::aborted},
     {UpgradeEnd::upgraded, history::Answer::upgraded},
+    {UpgradeEnd::started, history::Answer::started},
 };
 
 history::Answer answer_of(UpgradeEnd end) {

@@ -17,6 +17,7 @@
 
 #include "dedoda.h"
 #include "images/image_table.h"
+#include "platform/terminal.h"
 #include "updater/console.h"
 #include "updater/history_record.h"
 #include "updater/package.h"
@@ -78,6 +79,9 @@ int main(int argc, char** argv) {
   const char* program = argc > 0 ? argv[0] : "orvixup";
   int argument_count = argc > 0 ? argc - 1 : 0;
   char** arguments = argv + 1;
+  // Each line of the log reaches a file or a pipe as it is printed, so that
+  // a run that is killed or hangs leaves every line it printed.
+  platform::write_standard_output_by_line();
   const bool verify = true;  // no argument turns the read-back off
   char setup[128] = {};
   int first_board = 0;
@@ -134,7 +138,12 @@ int main(int argc, char** argv) {
                 kx_query_value_name(kx, KX_QUERY_DEVTYPE, device_type), serial_number);
     if (device_type == orvixup::kOrvixDeviceType) {
       std::printf(" Programming card %d\n", board);
-      orvixup::UpgradeResult result = orvixup::upgrade_board(kx, verify);
+      // A record when the first region is about to be written, so that an
+      // upgrade that never ends leaves a trace; the end adds its own.
+      const auto record_start = [&](const orvixup::UpgradeResult& so_far) {
+        orvixup::record_upgrade(board, serial_number, so_far, region_failed ? kExitRegionFailed : kExitUpgraded);
+      };
+      orvixup::UpgradeResult result = orvixup::upgrade_board(kx, verify, record_start);
       if (result.region_failed) region_failed = true;
       orvixup::record_upgrade(board, serial_number, result, region_failed ? kExitRegionFailed : kExitUpgraded);
       board_programmed = true;

@@ -47,7 +47,7 @@ void keep_report_failure(const FlashContents& contents, UpgradeResult& outcome) 
 
 }  // namespace
 
-UpgradeResult upgrade_board(kx_handle* kx, bool verify) {
+UpgradeResult upgrade_board(kx_handle* kx, bool verify, const ProgrammingStart& on_start) {
   UpgradeResult outcome;
   outcome.reached = board_reach(kx);  // every record of the board says what answered
 
@@ -111,6 +111,10 @@ UpgradeResult upgrade_board(kx_handle* kx, bool verify) {
     return outcome;
   }
 
+  if (on_start) {
+    outcome.end = UpgradeEnd::started;
+    on_start(outcome);
+  }
   UpgradeProgress progress(img::kImageCount, verify);
   for (int k = 0; k < img::kImageCount; ++k) {
     const RegionPlan& plan = kRegionPlan[k];

@@ -3,6 +3,7 @@
 // flash report after.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -19,6 +20,7 @@ enum class UpgradeEnd {
   refused,   // a check refused the board (refusal)
   aborted,   // the operator did not answer 'y'
   upgraded,  // every planned region was handed to the driver
+  started,   // the operator said yes; no region has been written yet
 };
 
 // One planned region after its programming call.
@@ -41,8 +43,12 @@ struct UpgradeResult {
   std::optional<history::Reach> reached;  // what answered for the board, once known
 };
 
+// Called once the operator said yes, before the first region is written,
+// with the result so far (end UpgradeEnd::started).
+using ProgrammingStart = std::function<void(const UpgradeResult&)>;
+
 // Upgrades the board behind `kx` (left open for the caller to close).
 // `verify` turns the read-back of every region on.
-UpgradeResult upgrade_board(kx_handle* kx, bool verify);
+UpgradeResult upgrade_board(kx_handle* kx, bool verify, const ProgrammingStart& on_start = {});
 
 }  // namespace orvixup

@@ -16,6 +16,7 @@ constexpr VerdictName kVerdictNames[] = {
     {VerdictKind::up_to_date, "up to date"},
     {VerdictKind::upgrade_available, "upgrade available"},
     {VerdictKind::refused, "refused"},
+    {VerdictKind::upgrade_failed, "upgrade failed"},
 };
 
 const FlashModule* region_module(const FlashContents& contents, int region) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "updater/board_checks.h"
@@ -19,15 +20,18 @@ struct BoardFacts {
   int card_options = 0;    // KX_QUERY_HW_CARDOPTIONS
 };
 
-enum class VerdictKind { up_to_date, upgrade_available, refused };
+// upgrade_failed is never given by judge_board: orvixinfo gives it from the
+// upgrade history or from reading the flash back.
+enum class VerdictKind { up_to_date, upgrade_available, refused, upgrade_failed };
 
-// "up to date", "upgrade available", "refused"
+// "up to date", "upgrade available", "refused", "upgrade failed"
 const char* verdict_name(VerdictKind kind);
 
 struct Verdict {
   VerdictKind kind = VerdictKind::refused;
   std::optional<Refusal> refusal;  // set when refused
   std::vector<int> regions;        // planned regions whose contents differ from the image set
+  std::string finding;             // upgrade failed: what was found, and where
 };
 
 // True when planned region `k` (a row of kRegionPlan) holds its image: the

@@ -23,6 +23,7 @@ namespace {
 
 using history_log::cards_of;
 using history_log::expect_record_matches;
+using history_log::Json;
 using history_log::records_of;
 using kxtest::SimProcess;
 
@@ -65,11 +66,21 @@ TEST_F(MixedBoards, EveryBoardHandedToTheUpgradeHasARecordThatMatchesTheLog) {
   // The run's exit status as it stood after each board.
   const int statuses[] = {0, 0, 0, kRegionFailedStatus};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(records[i]["program"]["exit_status"], statuses[i]) << i;
+
+  // The board whose programming began has a record of its start just before
+  // the one of its end, with the flash untouched so far.
+  const auto all = records_of(path_, true);
+  ASSERT_EQ(all.size(), 5u);
+  EXPECT_EQ(all[3]["answer"], "started");
+  EXPECT_EQ(all[3]["serial"], 1004);
+  EXPECT_EQ(all[3]["regions"], Json::array());
+  EXPECT_EQ(all[3]["driver"], "2.9.1.0");
+  EXPECT_EQ(all[4]["answer"], "upgraded");
 }
 
 TEST_F(MixedBoards, OrvixinfoReadsTheHistoryBackAndSkipsATornLastLine) {
   run_upgrades();
-  const auto records = records_of(path_);
+  const auto records = records_of(path_, true);
   using orvixinfo_run::Json;
   {
     const auto r = orvixinfo_run::run({"--history", "--json"}, {history_env(path_)});
@@ -93,11 +104,12 @@ TEST_F(MixedBoards, OrvixinfoReadsTheHistoryBackAndSkipsATornLastLine) {
   std::ofstream(path_, std::ios::app) << R"({"schema":1,"time":"2026-)";
   const auto r = orvixinfo_run::run({"--history", "--json"}, {history_env(path_)});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.err, "orvixinfo: history " + path_ +
-                       ": line 5 is torn (the last line has no line end); skipped\n");
+  const std::string torn = "line " + std::to_string(records.size() + 1) +
+                           " is torn (the last line has no line end); skipped";
+  EXPECT_EQ(r.err, "orvixinfo: history " + path_ + ": " + torn + "\n");
   const Json document = Json::parse(r.out);
   EXPECT_EQ(document["records"].size(), records.size());
-  EXPECT_EQ(document["notes"], Json::array({"line 5 is torn (the last line has no line end); skipped"}));
+  EXPECT_EQ(document["notes"], Json::array({torn}));
 
   const auto table = orvixinfo_run::run({"--history"}, {history_env(path_)});
   EXPECT_EQ(table.exit_code, 0);

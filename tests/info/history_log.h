@@ -65,14 +65,17 @@ inline std::vector<CardLog> cards_of(const std::string& log) {
   return cards;
 }
 
-inline std::vector<Json> records_of(const std::string& path) {
+// The records of the file that tell how each board's upgrade ended; with
+// `with_starts`, also the records written as its first region was about to
+// be written (answer "started").
+inline std::vector<Json> records_of(const std::string& path, bool with_starts = false) {
   std::vector<Json> records;
   std::ifstream file(path);
   std::string line;
   while (std::getline(file, line)) {
     Json record = Json::parse(line, nullptr, false);
     EXPECT_FALSE(record.is_discarded()) << "not a whole record: " << line;
-    records.push_back(record);
+    if (with_starts || record.value("answer", Json()) != "started") records.push_back(record);
   }
   return records;
 }

@@ -64,7 +64,7 @@ TEST(OrvixinfoJson, BetaRegionsModulesWithoutANumberAndMissingDates) {
   modules.push_back(module("pciflashX", {1, 0, 30, 27}, 0, 7, 0, 0, "no number"));
   modules.push_back(module("pciflash2", {1, 0, 30, 27}, 0, 0, 0x01132013, 0, "month 13"));
   modules.push_back(module("driver", {2, 9, 1, 0}, 0, 0, 0, 0, "not a region"));
-  board.verdict = orvixup::Verdict{orvixup::VerdictKind::upgrade_available, std::nullopt, {1, 2}};
+  board.verdict = orvixup::Verdict{orvixup::VerdictKind::upgrade_available, std::nullopt, {1, 2}, {}};
 
   const Json b = board_of(board);
   const Json wanted = Json::array({
@@ -114,7 +114,7 @@ TEST(OrvixinfoJson, RefusalsThatOnlyABrokenBuildOrAnotherDriverGiveNameTheirChec
     SCOPED_TRACE(c.check);
     ASSERT_TRUE(c.refusal.has_value());
     BoardInfo board = orvix_board();
-    board.verdict = orvixup::Verdict{orvixup::VerdictKind::refused, c.refusal, {}};
+    board.verdict = orvixup::Verdict{orvixup::VerdictKind::refused, c.refusal, {}, {}};
     EXPECT_EQ(board_of(board)["verdict"],
               (Json{{"state", "refused"}, {"regions", Json::array()}, {"check", c.check}, {"reason", c.reason}}));
   }

@@ -45,6 +45,7 @@ TEST(OrvixinfoErrors, EachFailingQueryIsNamedInTheBoardsError) {
     SCOPED_TRACE(c.during);
     Json error = kIoctlFailed;
     error["during"] = c.during;
+    error["unanswered"] = false;
     EXPECT_EQ(b["error"], error);
     EXPECT_EQ(b["orvix"], c.orvix);
     EXPECT_EQ(b["serial_number"], c.serial ? Json(1001) : Json(nullptr));

@@ -257,7 +257,8 @@ TEST(OrvixinfoErrors, ABoardThatFailsMidInventoryIsAnErrorAndTheOthersAreStillLi
   EXPECT_EQ(boards[1]["error"],
             (Json{{"code", 83},
                   {"text", "KX_ERROR_IOCTL_FAILED. An ioctl operation failed."},
-                  {"during", "flash contents (kx_version_status)"}}));
+                  {"during", "flash contents (kx_version_status)"},
+                  {"unanswered", false}}));
   EXPECT_EQ(boards[1]["verdict"], nullptr);
   // What was read before the failure is still shown.
   EXPECT_EQ(boards[1]["driver_version"], version("2.9.1.0", {2, 9, 1, 0}));
@@ -288,7 +289,8 @@ TEST(OrvixinfoErrors, ABoardInUseByAnotherProgramIsAnErrorNotAMissingBoard) {
   EXPECT_EQ(boards[1]["error"],
             (Json{{"code", KX_ERROR_DEVICEINUSE},
                   {"text", "KX_ERROR_DEVICEINUSE. The device is in use."},
-                  {"during", "open"}}));
+                  {"during", "open"},
+                  {"unanswered", false}}));
   EXPECT_EQ(boards[1]["verdict"], nullptr);
   EXPECT_EQ(table.exit_code, kError);
   EXPECT_NE(table.err.find("orvixinfo: board 2: open failed: 161 "), std::string::npos) << table.err;

@@ -1,6 +1,6 @@
 // orvixinfo after a real upgrade: orvixup programs the board through the
 // shared-memory simulator (over five million requests), then orvixinfo finds
-// every region up to date.
+// every region up to date, and reads every region back equal to its image.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -43,6 +43,12 @@ TEST(OrvixinfoUpgraded, EveryRegionHoldsTheImageSetAfterOrvixupRan) {
     }
     EXPECT_TRUE(found);
   }
+
+  // Reading every region back finds what the labels say.
+  const Json verified = run_json({"--verify"}, kUpToDate);
+  EXPECT_EQ(verified["boards"][0]["verify"]["state"], "matches");
+  for (const Json& region : verified["boards"][0]["verify"]["regions"])
+    EXPECT_EQ(region["result"], "matches") << region.dump();
 
   const RunResult table = run({});
   EXPECT_EQ(table.exit_code, kUpToDate);

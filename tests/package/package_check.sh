@@ -46,6 +46,9 @@ expected_runtime=$( {
   for p in "${programs[@]}"; do echo "usr/bin/$p"; echo "usr/share/man/man1/$p.1.gz"; done
   echo "$lib/libdedoda.so.$soversion"
   echo "$lib/libdedoda.so.$version"
+  echo "usr/lib/systemd/system/orvix-metrics.service"
+  echo "usr/lib/systemd/system/orvix-metrics.timer"
+  echo "usr/share/orvix/prometheus/orvix-alerts.yml"
   echo "usr/share/doc/orvix-tools/changelog.gz"
   echo "usr/share/doc/orvix-tools/copyright"
 } | sort)

@@ -1,13 +1,18 @@
 // orvixsim.exe and orvixup.exe as separate processes, the operator's answers
 // given on orvixup's standard input: the whole upgrade through the
-// shared-memory simulator, a corrupt word, a simulator killed in the middle,
-// and no simulator at all. The logs are compared with the ones the Linux
+// shared-memory simulator, a corrupt word (and what orvixinfo.exe finds
+// after it, from the history and from the read-back), a simulator killed in
+// the middle, and no simulator at all. The logs are compared with the ones the Linux
 // edition prints, line ends aside.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "tests/windows/child_process.h"
 #include "support/scoped_env.h"
@@ -76,9 +81,30 @@ TEST(OrvixupWine, WholeUpgradeThroughTheSharedMemorySimulator) {
   EXPECT_EQ(r.status, 0);
 }
 
+// orvixinfo.exe with `args`; its output parsed when `json`.
+RunOutcome run_orvixinfo(const std::vector<std::string>& args) {
+  RunOutcome run;
+  auto info = Child::start(wintest::program_path("ORVIXINFO_PATH"), args);
+  if (!info) return run;
+  if (!info->wait(kUpgradeLimitMs)) {
+    ADD_FAILURE() << "orvixinfo.exe did not finish; output so far:\n" << info->out();
+    return run;
+  }
+  run.out = wintest::without_cr(info->out());
+  run.err = wintest::without_cr(info->err());
+  run.status = info->exit_code();
+  return run;
+}
+
 TEST(OrvixupWine, ACorruptWordFailsVerificationOfItsRegionOnly) {
   Simulator sim("corrupt=1:0x100");
   ASSERT_TRUE(sim.ready());
+  kxtest::ScopedEnv info("ORVIXINFO_PATH", ORVIXINFO_BUILD_PATH);
+  const char* temp = std::getenv("TEMP");
+  ASSERT_NE(temp, nullptr);
+  const std::string history = std::string(temp) + "\\orvix-corrupt-" + wintest::unique_namespace() + ".jsonl";
+  std::remove(history.c_str());
+  kxtest::ScopedEnv history_env("ORVIX_HISTORY", history);
   const std::uint32_t wanted = image_word(orvix::images::kFx100Image, 0x100);
   const std::string region1 = region1_verify_failure(0x100, wanted);
   std::string rest;
@@ -86,6 +112,31 @@ TEST(OrvixupWine, ACorruptWordFailsVerificationOfItsRegionOnly) {
   const RunOutcome r = run_orvixup("y\n\n", kUpgradeLimitMs);
   EXPECT_EQ(r.out, kBanner + up_to_question(0) + region1 + rest + kAfter + kReportAfter);
   EXPECT_EQ(r.status, kRegionFailedStatus);
+
+  // The labels were all rewritten; the history says the upgrade failed, and
+  // the metrics agree.
+  RunOutcome found = run_orvixinfo({"--json"});
+  EXPECT_EQ(found.status, 1) << found.err;
+  auto document = nlohmann::json::parse(found.out, nullptr, false);
+  ASSERT_FALSE(document.is_discarded()) << found.out;
+  EXPECT_EQ(document["boards"][0]["verdict"]["state"], "upgrade failed");
+  const RunOutcome metrics = run_orvixinfo({"--prometheus"});
+  EXPECT_NE(metrics.out.find(R"(orvix_board_state{index="0",serial="1001",state="upgrade_failed",check=""} 1)"),
+            std::string::npos)
+      << metrics.out;
+  std::remove(history.c_str());
+
+  // Without the history, reading the flash back finds the word.
+  kxtest::ScopedEnv off("ORVIX_HISTORY", "off");
+  found = run_orvixinfo({"--verify", "--json"});
+  EXPECT_EQ(found.status, 1) << found.err;
+  document = nlohmann::json::parse(found.out, nullptr, false);
+  ASSERT_FALSE(document.is_discarded()) << found.out;
+  const auto& region1_found = document["boards"][0]["verify"]["regions"][0];
+  EXPECT_EQ(region1_found["result"], "differs") << region1_found.dump();
+  EXPECT_EQ(region1_found["first_offset"], 0x100);
+  EXPECT_EQ(document["boards"][0]["verify"]["regions"][1]["result"], "matches");
+  EXPECT_EQ(document["boards"][0]["verdict"]["state"], "upgrade failed");
 }
 
 TEST(OrvixupWine, ASimulatorKilledMidUpgradeEndsTheRunWithAnError) {
