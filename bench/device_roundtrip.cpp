@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "platform/device.h"
-#include "platform/device_server.h"
+#include "sim/device/device_server.h"
 #include "platform/event.h"
 #include "platform/wait_policy.h"
 #include "platform/last_error.h"

@@ -18,7 +18,7 @@
 
 #include "dedoda.h"
 #include "platform/device.h"
-#include "wire/kx_wire.h"
+#include "protocol/driver_records.h"
 #include "query_rounds.h"
 #include "shared_memory_floor.h"
 #include "support/sim_process.h"

@@ -35,11 +35,11 @@
 #include <vector>
 
 #include "dedoda.h"
-#include "sys/simulator_limits.h"
+#include "transport/interface/simulator_limits.h"
 #include "query_rounds.h"
 #include "shared_memory_floor.h"
 #include "support/sim_process.h"
-#include "wire/kx_wire.h"
+#include "protocol/driver_records.h"
 
 namespace {
 

@@ -71,7 +71,7 @@ The C header dedoda.h of the kx_ API, the libdedoda.so link, the pkg-config
 file dedoda.pc and the CMake package dedoda (target dedoda::dedoda).")
 
 # Each package carries its copyright and changelog, as Debian requires.
-configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
+include(${PROJECT_SOURCE_DIR}/cmake/debian_changelog.cmake)
 find_program(DEDODA_GZIP gzip REQUIRED)
 add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog.gz
   COMMAND ${DEDODA_GZIP} -9n -c ${PROJECT_BINARY_DIR}/debian/changelog > ${PROJECT_BINARY_DIR}/debian/changelog.gz

@@ -1,7 +1,7 @@
 // The board keys of orvixsim's --board option.
 #include <string>
 
-#include "board/board_config.h"
+#include "sim/board/board_config.h"
 #include "fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "fuzz/fuzz_board.h"
-#include "platform/device_channel.h"
-#include "platform/device_server.h"
+#include "protocol/device_endpoint.h"
+#include "sim/device/device_server.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "board/board.h"
+#include "sim/board/board.h"
 
 namespace kxfuzz {
 

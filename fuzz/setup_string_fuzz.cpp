@@ -1,6 +1,6 @@
 // The setup string of kx_openex, straight into its parser.
 #include "fuzz/fuzz_input.h"
-#include "sys/setup_string.h"
+#include "handle/setup_string.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string text = kxfuzz::as_text(data, size);

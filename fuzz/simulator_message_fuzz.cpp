@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_board.h"
-#include "orvixsim/simulator_messages.h"
+#include "sim/interface/simulator_messages.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static orvixsim::SimulatorMessages messages(kxfuzz::fuzz_board());

@@ -7,7 +7,7 @@
 #include "orvixinfo/unanswered.h"
 #include "orvixinfo/verify_progress.h"
 #include "updater/region_readback.h"
-#include "wire/kx_wire.h"
+#include "protocol/driver_records.h"
 
 namespace orvixinfo {
 namespace {

@@ -1,4 +1,4 @@
-// The inventory as one JSON document (its schema is in the README; keys and
+// The inventory as one JSON document (its schema is in docs/json-schema.md; keys and
 // their meaning stay stable, new keys may be added).
 #pragma once
 

@@ -1,6 +1,6 @@
 // Client side of a device endpoint: the calls through which the library talks
 // to a board's driver. An endpoint is a 0600 file in device_dir() that a
-// serving process (see device_server.h) created and maps; the client maps it
+// serving process (see sim/device/device_server.h) created and maps; the client maps it
 // too and hands requests over through its request slots in shared memory.
 //
 // Requests are records copied in place: the record is sent whole (in_size

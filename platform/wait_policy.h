@@ -42,32 +42,18 @@
 // spin at all when the other side shares its processor) for kNoYieldSpanNs;
 // then it tries again. The machine decides, not a guess.
 //
-// Measured on this machine (whole upgrade, 5,242,800 requests, load average
-// 3 to 9 from other builds, alternating runs):
-//   - the earlier policy (these steps without the yield timing, and a 300 us
-//     yielding follow-up spin in the simulator, which knew nothing of where
-//     its client runs): beside one busy loop, the shared-memory simulator
-//     took 535 s; without one, 34-78 s (device front 3.5-10 s);
-//   - 4 us of pure spin, then sleep, no yield: beside a busy loop 33 s
-//     (simulator) and 32 s (device front), but without one 17-31 s where
-//     the earlier policy took 3.5-10 s: too many sleeps on a machine that is
-//     merely busy;
-//   - a pure spin of 20 or 50 us without yields beside a busy loop: 43-45 s
-//     (simulator), 33-36 s (device front);
-//   - these steps with the yield timing: beside one busy loop 11.6 s through
-//     either front (1.1x a plain spin-then-sleep exchange under the same
-//     load); without one 9.6-10.8 s (earlier: simulator 60-62 s, device
-//     front 8.3-8.4 s, at load average 4).
+// How this policy was chosen, with the figures of the policies it replaced,
+// is in docs/engineering.md ("How the wait policy was chosen").
+//
 // Threads that share one handle queue on a process-local section
 // (critical_section.cpp) before their request. Its waiters use the steps
 // above, with one rule of their own: while the section is in quick use, a
 // leave wakes a sleeper at most once a millisecond and the sleepers look
 // again on their own, because a wake-up per hand-over cost more than the
-// request it let through (4 threads beside a busy process: 0.3-0.45 x the
-// requests of one thread with a wake-up at every leave, 0.7-0.95 x now).
+// request it let through.
 //
-// The current figures of both fronts are in the README's performance
-// section (bench/contention_bench, bench/card_bench).
+// The current figures of both fronts are in docs/engineering.md
+// ("Performance"; bench/contention_bench, bench/card_bench).
 #pragma once
 
 #include <atomic>

@@ -12,7 +12,7 @@
 #include "updater/region_readback.h"
 #include "updater/upgrade_progress.h"
 #include "updater/version_fields.h"
-#include "wire/kx_wire.h"
+#include "protocol/driver_records.h"
 
 namespace orvixup {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "wire/kx_wire.h"
+#include "protocol/driver_records.h"
 
 namespace orvixup {
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "platform/terminal.h"
-#include "wire/kx_wire.h"
+#include "protocol/driver_records.h"
 
 namespace orvixup {
 namespace {

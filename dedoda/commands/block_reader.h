@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "wire/kx_wire.h"
+#include "protocol/driver_records.h"
 
 namespace kx::commands {
 

@@ -1,7 +1,7 @@
 // kx_block_status: the driver's two block status tables.
 #include "commands/request_init.h"
 #include "dedoda.h"
-#include "sys/handle.h"
+#include "handle/handle.h"
 
 namespace {
 

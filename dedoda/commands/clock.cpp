@@ -4,7 +4,7 @@
 #include "commands/request_init.h"
 #include "dedoda.h"
 #include "diag/error_text.h"
-#include "sys/handle.h"
+#include "handle/handle.h"
 
 namespace {
 // The caller's clock record: 16 words, of which the reading fills 8.

@@ -4,7 +4,7 @@
 
 #include "commands/request_init.h"
 #include "dedoda.h"
-#include "sys/handle.h"
+#include "handle/handle.h"
 
 namespace {
 

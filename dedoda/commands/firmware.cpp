@@ -5,8 +5,8 @@
 
 #include "commands/firmware_text.h"
 #include "dedoda.h"
-#include "sys/handle.h"
-#include "wire/kx_wire.h"
+#include "handle/handle.h"
+#include "protocol/driver_records.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "dedoda.h"
-#include "wire/kx_wire.h"
+#include "protocol/driver_records.h"
 
 namespace kx::commands {
 namespace {

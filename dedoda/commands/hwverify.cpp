@@ -2,7 +2,7 @@
 #include "commands/request_init.h"
 #include "dedoda.h"
 #include "diag/error_text.h"
-#include "sys/handle.h"
+#include "handle/handle.h"
 
 extern "C" KX_API int kx_hwverify(kx_handle* kx, int* result) {
   if (kx == nullptr) return KX_ERROR_KXNULL;

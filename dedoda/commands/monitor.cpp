@@ -4,7 +4,7 @@
 #include "commands/request_init.h"
 #include "dedoda.h"
 #include "diag/error_text.h"
-#include "sys/handle.h"
+#include "handle/handle.h"
 
 namespace {
 // Smallest buffer the call accepts.

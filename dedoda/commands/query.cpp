@@ -4,7 +4,7 @@
 #include "commands/request_init.h"
 #include "dedoda.h"
 #include "diag/error_text.h"
-#include "sys/handle.h"
+#include "handle/handle.h"
 
 extern "C" KX_API int kx_query(kx_handle* kx, int code, int parameter, int* presult) {
   if (kx == nullptr) return KX_ERROR_KXNULL;

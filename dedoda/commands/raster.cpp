@@ -4,7 +4,7 @@
 #include "commands/request_init.h"
 #include "dedoda.h"
 #include "diag/error_text.h"
-#include "sys/handle.h"
+#include "handle/handle.h"
 
 extern "C" KX_API int kx_raster_status(kx_handle* kx, int rasterid, void* raster, int rastersize,
                                        int* nrasters, int /*spare*/) {

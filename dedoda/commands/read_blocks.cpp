@@ -2,7 +2,7 @@
 // (request 38) read in pieces of at most 512 bytes.
 #include "commands/block_reader.h"
 #include "dedoda.h"
-#include "sys/handle.h"
+#include "handle/handle.h"
 
 namespace {
 

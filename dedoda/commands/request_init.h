@@ -2,7 +2,7 @@
 // record's size and the request-record mark in its header.
 #pragma once
 
-#include "wire/kx_wire.h"
+#include "protocol/driver_records.h"
 
 namespace kx::commands {
 

@@ -2,7 +2,7 @@
 
 #include "commands/status_translation.h"
 #include "dedoda.h"
-#include "wire/kx_wire.h"
+#include "protocol/driver_records.h"
 
 namespace kx::commands {
 

@@ -6,8 +6,8 @@
 #include "commands/version_stamp.h"
 #include "dedoda.h"
 #include "diag/error_text.h"
-#include "sys/handle.h"
-#include "wire/kx_wire.h"
+#include "handle/handle.h"
+#include "protocol/driver_records.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "platform/debug_output.h"
 #include "platform/device.h"
 #include "platform/message_report.h"
-#include "sys/handle.h"
-#include "wire/kx_wire.h"
+#include "handle/handle.h"
+#include "protocol/driver_records.h"
 
 namespace {
 

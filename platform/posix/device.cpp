@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 
-#include "platform/device_channel.h"
+#include "protocol/device_endpoint.h"
 #include "platform/wait_policy.h"
 #include "platform/last_error.h"
 #include "platform/object_names.h"

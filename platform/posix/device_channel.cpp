@@ -1,4 +1,4 @@
-#include "platform/device_channel.h"
+#include "protocol/device_endpoint.h"
 
 #include "platform/wait_policy.h"
 

@@ -1,7 +1,7 @@
 // Board settings: every key, its defaults, and the messages for bad input.
 #include <gtest/gtest.h>
 
-#include "board/board_config.h"
+#include "sim/board/board_config.h"
 
 namespace {
 

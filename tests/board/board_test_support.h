@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "board/board.h"
+#include "sim/board/board.h"
 #include "platform/process.h"
-#include "wire/kx_wire.h"
+#include "protocol/driver_records.h"
 
 namespace boardtest {
 

@@ -16,7 +16,7 @@
 #include "platform/device.h"
 #include "platform/last_error.h"
 #include "support/sim_process.h"
-#include "wire/kx_wire.h"
+#include "protocol/driver_records.h"
 
 namespace {
 

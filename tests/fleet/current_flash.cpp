@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "board/flash.h"
+#include "sim/board/flash.h"
 #include "images/image_table.h"
 #include "updater/image_set.h"
 

@@ -22,7 +22,7 @@
 #include "support/sim_answers.h"
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
-#include "wire/kx_wire.h"
+#include "protocol/driver_records.h"
 
 namespace {
 

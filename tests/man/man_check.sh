@@ -40,7 +40,7 @@ fi
 # carry.
 candidates=$(grep -rhoE --include='*.cpp' --include='*.h' --include='*.c' \
                '(getenv|environment)\("[A-Za-z_][A-Za-z0-9_]*"\)' \
-               "$source"/dedoda "$source"/platform "$source"/board "$source"/orvixsim \
+               "$source"/dedoda "$source"/platform "$source"/protocol "$source"/sim \
                "$source"/updater $( [ -d "$source/orvixinfo" ] && echo "$source/orvixinfo") |
              grep -oE '"[^"]+"' | tr -d '"' | sort -u)
 [ -n "$candidates" ] || fail "no environment variable found in the sources"

@@ -15,8 +15,8 @@
 
 #include "child_process.h"
 #include "platform/device.h"
-#include "platform/device_channel.h"
-#include "platform/device_server.h"
+#include "protocol/device_endpoint.h"
+#include "sim/device/device_server.h"
 #include "platform/last_error.h"
 #include "platform/process.h"
 #include "platform/shared_file.h"

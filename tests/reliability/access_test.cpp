@@ -28,8 +28,8 @@
 #include "platform/shared_section.h"
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
-#include "sys/simulator_layout.h"
-#include "wire/kx_wire.h"
+#include "protocol/simulator_interface.h"
+#include "protocol/driver_records.h"
 
 namespace {
 

@@ -12,13 +12,14 @@
 #include <sstream>
 
 #include "images/flash_image.h"
-#include "platform/device_channel.h"
+#include "protocol/device_endpoint.h"
 #include "platform/named_event.h"
 #include "platform/named_mutex.h"
 #include "platform/shared_file.h"
 #include "platform/shared_section.h"
-#include "sys/simulator_layout.h"
-#include "wire/kx_wire.h"
+#include "protocol/simulator_extension.h"
+#include "protocol/simulator_interface.h"
+#include "protocol/driver_records.h"
 
 namespace kxtest {
 namespace {

@@ -26,9 +26,9 @@
 #include "support/sim_answers.h"
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
-#include "sys/simulator_layout.h"
-#include "sys/simulator_limits.h"
-#include "wire/kx_wire.h"
+#include "protocol/simulator_interface.h"
+#include "transport/interface/simulator_limits.h"
+#include "protocol/driver_records.h"
 
 namespace {
 

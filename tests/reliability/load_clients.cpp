@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "dedoda.h"
-#include "wire/kx_wire.h"
+#include "protocol/driver_records.h"
 
 namespace kxtest {
 namespace {

@@ -22,9 +22,9 @@
 #include "support/process_state.h"
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
-#include "sys/answer_limits.h"
-#include "sys/simulator_limits.h"
-#include "wire/kx_wire.h"
+#include "transport/answer_limits.h"
+#include "transport/interface/simulator_limits.h"
+#include "protocol/driver_records.h"
 
 namespace {
 

@@ -14,12 +14,13 @@
 
 #include <gtest/gtest.h>
 
-#include "board/board.h"
-#include "board/board_config.h"
+#include "sim/board/board.h"
+#include "sim/board/board_config.h"
 #include "dedoda.h"
-#include "orvixsim/simulator_messages.h"
-#include "sys/simulator_layout.h"
-#include "wire/kx_wire.h"
+#include "sim/interface/simulator_messages.h"
+#include "protocol/simulator_extension.h"
+#include "protocol/simulator_interface.h"
+#include "protocol/driver_records.h"
 
 namespace {
 

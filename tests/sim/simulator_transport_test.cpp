@@ -32,13 +32,14 @@
 #include "support/process_state.h"
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
-#include "sys/device.h"
-#include "sys/handle.h"
-#include "sys/simulator_connection.h"
-#include "sys/simulator_extension.h"
-#include "sys/simulator_limits.h"
-#include "sys/simulator_transport.h"
-#include "wire/kx_wire.h"
+#include "transport/device.h"
+#include "handle/handle.h"
+#include "transport/interface/simulator_connection.h"
+#include "transport/interface/simulator_device.h"
+#include "protocol/simulator_extension.h"
+#include "transport/interface/simulator_limits.h"
+#include "transport/interface/simulator_transport.h"
+#include "protocol/driver_records.h"
 
 namespace {
 
@@ -86,7 +87,12 @@ kxtest::SimOptions simulator(std::vector<std::string> boards = {}) {
 
 kx::sys::SimulatorConnection* connection_of(kx_handle* kx) {
   EXPECT_TRUE(kx::sys::is_simulator(kx->device));
-  return static_cast<kx::sys::SimulatorConnection*>(kx->device);
+  return kx::sys::simulator_connection_of(kx->device);
+}
+
+bool uses_fast_channel(kx_handle* kx) {
+  const kx::sys::SimulatorConnection* connection = kx::sys::simulator_connection_of(kx->device);
+  return connection != nullptr && connection->extension != nullptr && connection->extension->fast_channel_joined();
 }
 
 int query(kx_handle* kx, int code, int* value) { return kx_query(kx, code, 0, value); }
@@ -177,7 +183,7 @@ TEST_P(SimulatorPaths, EmptySetupOpensTheSimulatorAndQueriesReachTheBoard) {
   ASSERT_EQ(kx_openex(&kx, "", 1, 0, 0, 99999), KX_OK);
   ASSERT_NE(kx, nullptr);
   EXPECT_TRUE(kx::sys::is_simulator(kx->device));
-  EXPECT_EQ(connection_of(kx)->channel.base != nullptr, GetParam() == Path::extension);
+  EXPECT_EQ(uses_fast_channel(kx), GetParam() == Path::extension);
   // The open request's reply came through the simulator.
   EXPECT_NE(kx->ticket, 0u);
   EXPECT_EQ(kx->traceflags, 1u);
@@ -552,7 +558,7 @@ TEST_F(SimulatorTransportTest, AnInterfaceClientAndAFastClientAtOnceEachGetTheir
     kx::sys::simulator_set_extension_enabled(extension);
     kx_handle* kx = kx_open("");
     if (kx == nullptr) return 10;
-    const bool fast = static_cast<kx::sys::SimulatorConnection*>(kx->device)->channel.base != nullptr;
+    const bool fast = uses_fast_channel(kx);
     if (fast != extension) return 13;
     int value = 0;
     for (int i = 0; i < kQueries; ++i) {

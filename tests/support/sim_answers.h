@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "platform/shared_section.h"
-#include "sys/simulator_extension.h"
+#include "protocol/simulator_extension.h"
 
 namespace kxtest {
 

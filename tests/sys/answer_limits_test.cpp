@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "dedoda.h"
-#include "sys/answer_limits.h"
-#include "wire/kx_wire.h"
+#include "transport/answer_limits.h"
+#include "protocol/driver_records.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The setup string: which text is chosen, and what each text parses into.
-#include "sys/setup_string.h"
+#include "handle/setup_string.h"
 
 #include <gtest/gtest.h>
 

@@ -7,11 +7,12 @@
 #include <string>
 
 #include "dedoda.h"
-#include "sys/device.h"
-#include "sys/handle.h"
-#include "sys/slot_table.h"
-#include "sys/slots.h"
-#include "wire/kx_wire.h"
+#include "transport/device.h"
+#include "transport/interface/simulator_device.h"
+#include "handle/handle.h"
+#include "handle/slot_table.h"
+#include "handle/slots.h"
+#include "protocol/driver_records.h"
 
 namespace {
 

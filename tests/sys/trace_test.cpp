@@ -10,7 +10,7 @@
 #include "board_fixture.h"
 #include "dedoda.h"
 #include "support/temp_dir.h"
-#include "wire/kx_wire.h"
+#include "protocol/driver_records.h"
 
 namespace {
 

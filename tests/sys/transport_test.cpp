@@ -12,7 +12,7 @@
 
 #include "board_fixture.h"
 #include "dedoda.h"
-#include "wire/kx_wire.h"
+#include "protocol/driver_records.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "images/flash_image.h"
 #include "images/image_table.h"
 #include "updater/flash_program.h"
-#include "wire/kx_wire.h"
+#include "protocol/driver_records.h"
 
 namespace {
 

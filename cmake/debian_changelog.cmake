@@ -1,0 +1,26 @@
+# Makes the Debian changelog of the packages from CHANGELOG.md: the list items
+# of the entry "## <version> ..." become the entry's "  * " lines (a line that
+# goes on keeps its place under the item), inside the frame of
+# cmake/debian/changelog.in. A version without an entry stops the configure.
+file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md changelog_lines)
+set(in_entry FALSE)
+set(DEDODA_CHANGES "")
+foreach(line IN LISTS changelog_lines)
+  if(line MATCHES "^## ")
+    if(line MATCHES "^## ${PROJECT_VERSION}( |$)")
+      set(in_entry TRUE)
+    else()
+      set(in_entry FALSE)
+    endif()
+  elseif(in_entry AND line MATCHES "^- (.*)$")
+    string(APPEND DEDODA_CHANGES "  * ${CMAKE_MATCH_1}\n")
+  elseif(in_entry AND line MATCHES "^  (.*)$")
+    string(APPEND DEDODA_CHANGES "    ${CMAKE_MATCH_1}\n")
+  endif()
+endforeach()
+if(DEDODA_CHANGES STREQUAL "")
+  message(FATAL_ERROR "CHANGELOG.md has no entry for version ${PROJECT_VERSION}")
+endif()
+string(REGEX REPLACE "\n$" "" DEDODA_CHANGES "${DEDODA_CHANGES}")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
