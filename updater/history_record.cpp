@@ -6,9 +6,9 @@
 #include "history/history_file.h"
 #include "history/utc_time.h"
 #include "images/image_table.h"
-#include "platform/device_server.h"
+#include "platform/device.h"
 #include "platform/state_folder.h"
-#include "sys/device.h"
+#include "transport/device.h"
 #include "updater/image_set.h"
 #include "updater/version_fields.h"
 
@@ -54,7 +54,7 @@ history::Reach board_reach(const kx_handle* kx) {
   // Where this system has device endpoints of our own, they are the
   // simulator's stand-in for the driver; elsewhere a device path is the
   // board's driver.
-  if (kx::sys::is_simulator(kx->device) || platform::device_endpoints_supported())
+  if (kx::sys::is_simulator(kx->device) || platform::device_paths_reach_endpoints())
     return history::Reach::simulator;
   return history::Reach::driver;
 }

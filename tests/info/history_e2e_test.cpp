@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "history_log.h"
-#include "platform/device_server.h"
+#include "platform/device.h"
 #include "orvixinfo_run.h"
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
@@ -152,7 +152,7 @@ TEST(HistoryConcurrency, TwoUpgradesAtOnceBothLandWhole) {
 // boards can be told from those of boards behind a driver. Device endpoints,
 // where this system has them, are orvixsim's stand-in for the driver.
 TEST(HistoryReach, TheRecordNamesTheSimulatorOnEitherFront) {
-  const char* endpoint = platform::device_endpoints_supported() ? "simulator" : "driver";
+  const char* endpoint = platform::device_paths_reach_endpoints() ? "simulator" : "driver";
   const struct {
     bool device_front;
     const char* reached;
