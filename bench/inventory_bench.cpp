@@ -2,7 +2,8 @@
 // from the program's start to its end, as a table and as JSON; and of the one
 // board of the shared-memory simulator. Target: the 8-board inventory well
 // under a second. Prints the median and the slowest of the runs, and the load
-// average at the time.
+// average at the time; the last line says whether the 8-board table's median
+// met the target (exit status 0) or not (exit status 2).
 //
 //   inventory_bench [runs]
 //
@@ -22,7 +23,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kUpgradeNeeded = 1;  // orvixinfo's status for boards with the old image set
+constexpr int kUpgradeNeeded = 1;
+// The 8-board inventory as a table, median wall time.
+constexpr double kEightBoardsTargetMs = 1000.0;  // orvixinfo's status for boards with the old image set
 
 std::string load_average() {
   std::ifstream in("/proc/loadavg");
@@ -32,8 +35,9 @@ std::string load_average() {
 }
 
 // Runs orvixinfo `runs` times with `args`; prints the median and the slowest
-// wall time. False when a run did not end with the expected status.
-bool measure(const char* name, const std::vector<std::string>& args, int runs) {
+// wall time. Gives the median in milliseconds, or -1 when a run did not end
+// with the expected status.
+double measure(const char* name, const std::vector<std::string>& args, int runs) {
   std::vector<double> ms;
   std::vector<std::string> argv{kxtest::program_path("ORVIXINFO_PATH")};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -43,13 +47,13 @@ bool measure(const char* name, const std::vector<std::string>& args, int runs) {
     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     if (r.exit_code != kUpgradeNeeded) {
       std::fprintf(stderr, "inventory_bench: %s: status %d\n%s", name, r.exit_code, r.err.c_str());
-      return false;
+      return -1;
     }
   }
   std::sort(ms.begin(), ms.end());
   std::printf("%-40s median %7.1f ms, slowest %7.1f ms (%d runs)\n", name, ms[ms.size() / 2], ms.back(),
               runs);
-  return true;
+  return ms[ms.size() / 2];
 }
 
 }  // namespace
@@ -65,6 +69,7 @@ int main(int argc, char** argv) {
   std::printf("load average before: %s\n", load_average().c_str());
 
   bool ok = true;
+  double eight_boards_ms = -1;
   {
     kxtest::SimOptions options;
     options.device_front = true;
@@ -74,8 +79,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "inventory_bench: orvixsim did not get ready\n");
       return 1;
     }
-    ok = measure("8 boards, device front, table", {}, runs) && ok;
-    ok = measure("8 boards, device front, --json", {"--json"}, runs) && ok;
+    eight_boards_ms = measure("8 boards, device front, table", {}, runs);
+    ok = eight_boards_ms >= 0 && ok;
+    ok = measure("8 boards, device front, --json", {"--json"}, runs) >= 0 && ok;
   }
   {
     kxtest::SimOptions options;
@@ -85,8 +91,12 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "inventory_bench: orvixsim did not get ready\n");
       return 1;
     }
-    ok = measure("1 board, shared-memory simulator, table", {}, runs) && ok;
+    ok = measure("1 board, shared-memory simulator, table", {}, runs) >= 0 && ok;
   }
   std::printf("load average after: %s\n", load_average().c_str());
-  return ok ? 0 : 1;
+  if (!ok) return 1;
+  const bool met = eight_boards_ms < kEightBoardsTargetMs;
+  std::printf("8-board table median %.1f ms (target < %.0f ms): %s\n", eight_boards_ms, kEightBoardsTargetMs,
+              met ? "target met" : "target NOT met");
+  return met ? 0 : 2;
 }

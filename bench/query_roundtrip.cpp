@@ -30,6 +30,9 @@ using bench::ns_per;
 
 double query_round(kx_handle* kx, long requests) { return bench::query_round(kx, requests, "query_roundtrip"); }
 
+// kx_query through the device front, as a ratio to the floor.
+constexpr double kQueryTarget = 3.0;
+
 double raw_round(platform::Device* device, long requests) {
   kx::wire::morvantex_query query{};
   const auto start = Clock::now();
@@ -99,7 +102,10 @@ int main(int argc, char** argv) {
   std::printf("floor (shared memory):      %9.1f ns per round trip\n", floor_median);
   std::printf("bare device I/O control:    %9.1f ns per round trip\n", raw_median);
   std::printf("kx_query (device front):    %9.1f ns per round trip\n", query_median);
-  std::printf("ratio kx_query / floor: %.2f (target: at most 3)\n", query_median / floor_median);
+  const double ratio = query_median / floor_median;
+  std::printf("ratio kx_query / floor: %.2f (target: at most %.1f)\n", ratio, kQueryTarget);
   std::printf("ratio kx_query / bare device: %.2f\n", query_median / raw_median);
-  return 0;
+  const bool met = ratio <= kQueryTarget;
+  std::printf("%s\n", met ? "target met" : "target NOT met");
+  return met ? 0 : 2;
 }

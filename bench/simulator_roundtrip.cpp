@@ -14,6 +14,10 @@
 //
 //   simulator_roundtrip [--interface] [queries-per-round] [rounds] [read-back-words]
 //
+// The last line says "targets met" (exit status 0) or "targets NOT met"
+// (exit status 2) for the targets of 1 and 2; with --interface there are
+// none.
+//
 // read-back-words defaults to the whole region (1,048,560). --interface
 // leaves our extension aside and speaks the simulator interface alone (the
 // named events and mutex), as a client of another maker does: the cost of
@@ -70,6 +74,10 @@ double read_back_region(kx_handle* kx, long words, long first_word = 0) {
 }
 
 }  // namespace
+
+// Targets of the fast channel, as ratios to the floor.
+constexpr double kQueryTarget = 2.5;
+constexpr double kReadBackTarget = 3.0;
 
 int main(int argc, char** argv) {
   const bool interface_only = argc > 1 && std::strcmp(argv[1], "--interface") == 0;
@@ -134,13 +142,24 @@ int main(int argc, char** argv) {
               floor_before);
   std::printf("kx_query (simulator, %s): %8.1f ns per round trip\n",
               interface_only ? "interface only" : "fast channel", query_median);
-  std::printf("query ratio:                 %8.2f (target: at most 2.5)\n", query_median / floor_median);
+  const double query_ratio = query_median / floor_median;
+  std::printf("query ratio:                 %8.2f (target: at most %.1f%s)\n", query_ratio, kQueryTarget,
+              interface_only ? ", for the fast channel" : "");
   std::printf("best of 300 rounds of 1000:   floor %.1f ns, kx_query %.1f ns (ratio %.2f), flash word read %.1f ns "
               "(ratio %.2f)\n",
               floor_best, query_best, query_best / floor_best, word_best, word_best / floor_best);
   std::printf("region read-back:            %8.1f ms for %ld requests (%.1f ns each)\n", read_back_ns / 1e6, words,
               read_back_ns / static_cast<double>(words));
-  std::printf("read-back budget (3 x floor): %7.1f ms; ratio %.2f of floor x count (target: at most 3)\n",
-              read_back_budget / 1e6, read_back_ns / (floor_median * static_cast<double>(words)));
-  return 0;
+  const double read_back_ratio = words > 0 ? read_back_ns / (floor_median * static_cast<double>(words)) : 0.0;
+  std::printf("read-back budget (3 x floor): %7.1f ms; ratio %.2f of floor x count (target: at most %.1f)\n",
+              read_back_budget / 1e6, read_back_ratio, kReadBackTarget);
+  // The targets are the fast channel's; the interface alone is measured
+  // for comparison and has none.
+  if (interface_only) {
+    std::printf("no targets for the interface alone\n");
+    return 0;
+  }
+  const bool met = query_ratio <= kQueryTarget && read_back_ratio <= kReadBackTarget;
+  std::printf("%s\n", met ? "targets met" : "targets NOT met");
+  return met ? 0 : 2;
 }

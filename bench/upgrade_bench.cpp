@@ -1,8 +1,10 @@
 // A whole upgrade of one board (five regions written and read back word by
 // word: 5,242,800 requests) through the simulator, against the shared-memory
 // floor measured in the same run. Prints the time per request, its ratio to
-// the floor (target: at most 2.5) and orvixup's peak memory (target: below
-// 64 MiB).
+// the floor (target: at most 1.5 through the shared-memory simulator, 2.5
+// through the device endpoints), the nanoseconds a request costs above the
+// floor (the software's own share, which a slow floor would hide) and
+// orvixup's peak memory (target: below 64 MiB).
 //
 //   upgrade_bench [--device]    --device: through the device endpoints
 //                               instead of the shared-memory simulator
@@ -72,6 +74,8 @@ int main(int argc, char** argv) {
   // The median of many short rounds, the same figure the other benchmarks
   // compare against.
   const double ratio_target = device_front ? kDeviceRatioTarget : kSimulatorRatioTarget;
+  double load_before[1] = {0};
+  getloadavg(load_before, 1);
   const double floor_before_ns = bench::median(bench::shared_memory_floor_rounds(20000, 50));
 
   char dir_template[] = "/tmp/upgrade_bench.XXXXXX";
@@ -123,8 +127,12 @@ int main(int argc, char** argv) {
   const double max_rss_mib = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
   std::printf("front: %s\n", device_front ? "device endpoints" : "shared-memory simulator");
   std::printf("whole upgrade: %.2f s, exit status %d\n", seconds, exit_code);
-  std::printf("per request: %.0f ns = %.2f x floor (target <= %.1f)\n", per_request_ns, ratio,
-              ratio_target);
+  std::printf("per request: %.0f ns = %.2f x floor (target <= %.1f), %.0f ns above the floor\n", per_request_ns,
+              ratio, ratio_target, per_request_ns - floor_ns);
+  double load_after[1] = {0};
+  getloadavg(load_after, 1);
+  std::printf("load average: %.2f before, %.2f after (the benchmark's own two processes count)\n", load_before[0],
+              load_after[0]);
   std::printf("orvixup peak memory: %.1f MiB (target < %.0f)\n", max_rss_mib, kMemoryTargetMiB);
   const bool met = exit_code == 0 && ratio <= ratio_target && max_rss_mib < kMemoryTargetMiB;
   std::printf("%s\n", met ? "targets met" : "targets NOT met");

@@ -1,11 +1,12 @@
 include(CMakePackageConfigHelpers)
 
-# Components: "runtime" (programs, libdedoda.so.N) and "dev" (header,
-# libdedoda.so link, pkg-config and CMake files), one package each.
+# Components: "library" (libdedoda.so.N, or the DLL), "runtime" (programs and
+# what serves them) and "dev" (header, libdedoda.so link, pkg-config and
+# CMake files), one package each.
 install(TARGETS dedoda EXPORT dedodaTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library NAMELINK_COMPONENT dev
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT library
   PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS orvixup orvixinfo orvixsim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)

@@ -100,11 +100,19 @@ class Exposition {
     text_ += current_;
     if (!labels.empty()) {
       text_ += "{";
-      for (std::size_t i = 0; i < labels.size(); ++i)
-        text_ += (i == 0 ? "" : ",") + labels[i].first + "=\"" + escaped(labels[i].second) + "\"";
+      // Appended piece by piece: no temporary string per label.
+      for (std::size_t i = 0; i < labels.size(); ++i) {
+        if (i != 0) text_ += ',';
+        text_ += labels[i].first;
+        text_ += "=\"";
+        text_ += escaped(labels[i].second);
+        text_ += '"';
+      }
       text_ += "}";
     }
-    text_ += " " + number(value) + "\n";
+    text_ += ' ';
+    text_ += number(value);
+    text_ += '\n';
   }
   const std::string& text() const { return text_; }
 

@@ -37,8 +37,12 @@ class WordWake {
   void wake(std::atomic<std::uint32_t>* word);
 
  private:
+#ifdef _WIN32
   explicit WordWake(void* handle) : handle_(handle) {}
-  void* handle_;
+  void* handle_;  // the auto-reset event
+#else
+  WordWake() = default;  // the futex is the shared word itself
+#endif
 };
 
 }  // namespace platform

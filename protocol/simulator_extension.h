@@ -180,4 +180,21 @@ inline void copy_changed(unsigned char* into, const unsigned char* from, std::ui
   if (at < size && std::memcmp(into + at, from + at, size - at) != 0) std::memcpy(into + at, from + at, size - at);
 }
 
+// Bytes of the record that share the turn word's line.
+inline constexpr std::uint32_t kRecordBytesOnTurnLine =
+    static_cast<std::uint32_t>(64 - (kChannelRecordOffset - kChannelTurnOffset));
+
+// Puts a record (request or reply) into the channel's record area: the part
+// on the turn word's line is stored as it is, since the writer takes that
+// line for the turn word anyway (comparing it first costs more than it
+// saves), and the rest only where it differs.
+inline void put_record(unsigned char* record_area, const unsigned char* from, std::uint32_t size) {
+  if (size < kRecordBytesOnTurnLine) {
+    std::memcpy(record_area, from, size);
+    return;
+  }
+  std::memcpy(record_area, from, kRecordBytesOnTurnLine);  // a fixed size: a few register moves
+  copy_changed(record_area + kRecordBytesOnTurnLine, from + kRecordBytesOnTurnLine, size - kRecordBytesOnTurnLine);
+}
+
 }  // namespace kx::simulator

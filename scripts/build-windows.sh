@@ -10,6 +10,7 @@
 # package files), ready to be copied to a Windows PC. --zip also writes the
 # CPack zip file into build-windows/<arch>/.
 #
+# --no-test builds only what the install tree holds (no test program).
 # Tests run through Wine in a prefix of their own (build-windows/wine-<arch>),
 # with the Wine server booted before and stopped after.
 set -euo pipefail
@@ -94,10 +95,15 @@ for arch in "${arches[@]}"; do
   wine_env "$arch"
   cmake -S . -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-$arch.cmake" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEDODA_BUILD_BENCH=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEDODA_BUILD_BENCH=OFF -DDEDODA_WERROR=ON \
     -DORVIX_IMAGE_GENERATOR="$root/$host_tools/orvix_image_gen" \
     -DCMAKE_INSTALL_PREFIX="$root/$build/install"
-  cmake --build "$build" -j "$jobs"
+  # --no-test: only what the install tree and the zip hold, no test program.
+  if [ "$run_tests" = 1 ]; then
+    cmake --build "$build" -j "$jobs"
+  else
+    cmake --build "$build" -j "$jobs" --target installable
+  fi
   rm -rf "$build/install"
   cmake --install "$build" --strip >/dev/null
   if [ "$make_zip" = 1 ]; then (cd "$build" && cpack -G ZIP >/dev/null); fi

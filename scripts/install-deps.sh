@@ -14,6 +14,8 @@ command -v mandoc >/dev/null || need+=(mandoc)
 command -v lintian >/dev/null || need+=(lintian)
 command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
 command -v file >/dev/null || need+=(file)
+# The library's ABI against the release's (abidw, abidiff).
+command -v abidiff >/dev/null || need+=(abigail-tools)
 # The Ansible collection's tests: ansible-playbook, ansible-lint, and an sshd
 # that the fleet test starts on 127.0.0.1 (Debian's python3 runs Ansible).
 command -v ansible-playbook >/dev/null || need+=(ansible-core)

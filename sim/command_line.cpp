@@ -5,7 +5,11 @@
 namespace orvixsim {
 
 const char* usage() {
-  return "usage: orvixsim [--device-dir DIR] [--board KEY=VALUE[,KEY=VALUE...]]...\n"
+  return "usage: orvixsim [--detach [--output FILE]] [--device-dir DIR] [--board KEY=VALUE[,KEY=VALUE...]]...\n"
+         "  --detach          serve in the background: return once ready, printing the\n"
+         "                    simulator's pid (stop it with kill PID); its output is\n"
+         "                    discarded unless --output names a file\n"
+         "  --output FILE     with --detach: append the ready line and the log to FILE\n"
          "  --device-dir DIR  serve board k (the k-th --board) as the device endpoint\n"
          "                    DIR/QMXDriver<k>; without it, serve the first board through\n"
          "                    the shared-memory simulator\n"
@@ -29,7 +33,11 @@ std::optional<Options> parse_command_line(int argc, const char* const* argv, std
       options.help = true;
       continue;
     }
-    if (name != "--device-dir" && name != "--board") {
+    if (name == "--detach" && !value) {
+      options.detach = true;
+      continue;
+    }
+    if (name != "--device-dir" && name != "--board" && name != "--output") {
       error = "unknown option '" + std::string(arg) + "'";
       return std::nullopt;
     }
@@ -46,9 +54,19 @@ std::optional<Options> parse_command_line(int argc, const char* const* argv, std
         return std::nullopt;
       }
       options.device_dir = std::string(*value);
+    } else if (name == "--output") {
+      if (value->empty()) {
+        error = "option '--output' needs a file";
+        return std::nullopt;
+      }
+      options.output = std::string(*value);
     } else {
       board_texts.emplace_back(*value);
     }
+  }
+  if (!options.output.empty() && !options.detach) {
+    error = "option '--output' goes with '--detach'";
+    return std::nullopt;
   }
   if (board_texts.size() > kMaxBoards) {
     error = "at most " + std::to_string(kMaxBoards) + " boards (--board) can be served";

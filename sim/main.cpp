@@ -1,6 +1,7 @@
 // orvixsim: the board simulator. With --device-dir it stands in for the
 // boards' kernel driver and serves each board as a device endpoint; without,
-// it serves one board through the shared-memory simulator.
+// it serves one board through the shared-memory simulator. With --detach it
+// serves in the background and the command returns once it is ready.
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -10,17 +11,10 @@
 #include "sim/command_line.h"
 #include "sim/device/device_front.h"
 #include "sim/interface/simulator_front.h"
+#include "platform/background.h"
 #include "platform/stop_request.h"
 
 int main(int argc, char** argv) {
-  // Before any thread starts, so that every thread leaves the stop requests
-  // to the watching thread. Standard output may be a pipe that its reader
-  // closes after the ready line; from here on a later write does not end the
-  // simulator.
-  // Static: the watching thread may still set it while the process exits.
-  static std::atomic<bool> stop_requested{false};
-  platform::watch_stop_requests(&stop_requested);
-
   std::string error;
   const auto options = orvixsim::parse_command_line(argc, argv, error);
   if (!options) {
@@ -31,6 +25,27 @@ int main(int argc, char** argv) {
     std::fputs(orvixsim::usage(), stdout);
     return 0;
   }
+  if (options->detach) {
+    // Before any thread starts: the process splits here.
+    const auto start = platform::start_in_background(options->output);
+    if (start.role == platform::BackgroundStart::Role::failed) {
+      std::fprintf(stderr, "orvixsim: --detach: %s\n", start.error.c_str());
+      return 2;
+    }
+    if (start.role == platform::BackgroundStart::Role::started) {
+      std::printf("%u\n", start.pid);
+      return 0;
+    }
+    if (start.role == platform::BackgroundStart::Role::ended) return start.status;
+  }
+
+  // Before any thread starts, so that every thread leaves the stop requests
+  // to the watching thread. Standard output may be a pipe that its reader
+  // closes after the ready line; from here on a later write does not end the
+  // simulator.
+  // Static: the watching thread may still set it while the process exits.
+  static std::atomic<bool> stop_requested{false};
+  platform::watch_stop_requests(&stop_requested);
 
   std::vector<std::unique_ptr<board::Board>> boards;
   const std::size_t count = options->device_dir ? options->boards.size() : 1;

@@ -22,7 +22,11 @@ int send_request(kx_handle* kx, void* record, platform::Overlapped* ov) {
   auto* header = static_cast<kx::wire::morvantex_header*>(record);
   std::uint32_t size = header->size;
   std::uint32_t bytes = 0;
-  if (ov != nullptr) ov->answer_limit_ms = answer_limit_ms(record, device_answer_limit_ms());
+  // The limit is the device path's; the simulator's connection works out its
+  // own, and only for a wait that outlasts its spin.
+  if (ov != nullptr && !is_simulator(kx->device)) {
+    ov->answer_limit_ms = answer_limit_ms(record, device_answer_limit_ms());
+  }
   if (device_io_control(kx->device, kx::wire::kIoControlRequest, record, size, size, &bytes, ov)) {
     return header->status;
   }

@@ -1,6 +1,7 @@
 #include "handle/slot_table.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 
 #include "trace/trace.h"
@@ -47,6 +48,37 @@ constexpr SlotRule kSlotRules[] = {
 
 constexpr SlotRule kDefaultRule = {0, 0, {0, 0}, 0, true, Place::fixed, &Slots::call};
 
+// Where each request code's rows begin in kSlotRules (kNoRow: the code has
+// none), so that a request looks only at its own code's rows: the table
+// rows of one code stand together, and every code is below kIndexedCodes.
+constexpr std::size_t kRuleCount = sizeof kSlotRules / sizeof kSlotRules[0];
+constexpr std::uint32_t kIndexedCodes = 256;
+constexpr std::uint8_t kNoRow = 0xFF;
+
+struct FirstRows {
+  std::uint8_t row[kIndexedCodes];
+};
+
+constexpr FirstRows first_rows() {
+  FirstRows first{};
+  for (std::uint8_t& row : first.row) row = kNoRow;
+  for (std::size_t i = kRuleCount; i-- > 0;) first.row[kSlotRules[i].code] = static_cast<std::uint8_t>(i);
+  return first;
+}
+
+constexpr bool rows_of_a_code_together() {
+  for (std::size_t i = 0; i < kRuleCount; ++i) {
+    if (kSlotRules[i].code >= kIndexedCodes) return false;
+    for (std::size_t j = i + 2; j < kRuleCount; ++j) {
+      if (kSlotRules[j].code == kSlotRules[i].code && kSlotRules[j - 1].code != kSlotRules[i].code) return false;
+    }
+  }
+  return kRuleCount < kNoRow;
+}
+static_assert(rows_of_a_code_together());
+
+constexpr FirstRows kFirstRows = first_rows();
+
 // The index check of each slot array, as its assertion report shows it.
 struct ArrayCheck {
   const char* condition;
@@ -86,9 +118,10 @@ SlotChoice choose_indexed(Slot* array, int count, const ArrayCheck& check, bool 
 
 SlotChoice choose_slot(Slots& slots, std::uint32_t code, const void* record) {
   const SlotRule* rule = &kDefaultRule;
-  for (const SlotRule& candidate : kSlotRules) {
-    if (applies(candidate, code, record)) {
-      rule = &candidate;
+  const std::size_t first = code < kIndexedCodes ? kFirstRows.row[code] : kNoRow;
+  for (std::size_t i = first; i < kRuleCount && kSlotRules[i].code == code; ++i) {
+    if (applies(kSlotRules[i], code, record)) {
+      rule = &kSlotRules[i];
       break;
     }
   }

@@ -5,11 +5,17 @@
  * Usable from C99 and C++. Link with `pkg-config --libs dedoda` or the CMake
  * target `dedoda::dedoda`.
  *
- * - **Results.** Every call that takes a handle returns an error code: #KX_OK
+ * - **Results.** The calls that take a handle return an error code: #KX_OK
  *   or a positive `KX_ERROR_*` code (kx_geterrortext() gives its text), and
- *   delivers its results through pointer arguments. A null handle gives
+ *   deliver their results through pointer arguments. A null handle gives
  *   #KX_ERROR_KXNULL, a pointer to memory that holds no open handle (zeroed
- *   memory, for example) #KX_ERROR_KXMAGIC; nothing is written then.
+ *   memory, for example) #KX_ERROR_KXMAGIC; nothing is written then. The
+ *   exceptions: kx_open() returns the new handle (or NULL); the text
+ *   functions kx_geterrortext(), kx_errortext(), kx_query_value_name() and
+ *   kx_option_value_name() return a constant text; kx_errorprint() returns
+ *   the number of characters written; kx_trace() returns nothing. The name,
+ *   parser and formatter functions take no handle and return a text, the
+ *   parsed value or nothing; each function says what it returns.
  * - **Handles.** A handle comes from kx_open() or kx_openex() and belongs to
  *   the caller until kx_close().
  * - **Board traffic.** "Sends request N" means the call sends one request

@@ -33,11 +33,12 @@ void format_into(char* buffer, std::size_t size, const char* format, std::va_lis
 // True when a request on the call slot is in flight on this thread's behalf
 // (a post whose wait has not come yet): the trace request would reuse its
 // overlapped record. A request in flight on another thread holds the call
-// lock, so the trace request simply waits for it.
+// lock, so the trace request simply waits for it; the record, which that
+// thread is writing, is then not read at all.
 bool call_slot_busy(const kx_handle* kx) {
   const kx::sys::Slot& call = kx->locked.call;
-  if (call.overlapped == nullptr || call.overlapped->internal != platform::kStatusPending) return false;
-  return call.lock == nullptr || call.lock->owned_by_caller();
+  if (call.lock != nullptr && !call.lock->owned_by_caller()) return false;
+  return call.overlapped != nullptr && call.overlapped->internal == platform::kStatusPending;
 }
 
 }  // namespace

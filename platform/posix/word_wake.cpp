@@ -5,9 +5,9 @@
 
 namespace platform {
 
-std::unique_ptr<WordWake> WordWake::create(std::string_view) { return std::unique_ptr<WordWake>(new WordWake(nullptr)); }
+std::unique_ptr<WordWake> WordWake::create(std::string_view) { return std::unique_ptr<WordWake>(new WordWake()); }
 
-std::unique_ptr<WordWake> WordWake::open(std::string_view) { return std::unique_ptr<WordWake>(new WordWake(nullptr)); }
+std::unique_ptr<WordWake> WordWake::open(std::string_view) { return std::unique_ptr<WordWake>(new WordWake()); }
 
 WordWake::~WordWake() = default;
 

@@ -69,6 +69,13 @@ class Board {
   const BoardConfig& config() const { return config_; }
   int index() const { return index_; }
 
+  // The lock under which the board answers one request at a time. A front
+  // that keeps state of its own beside the board (its connections) holds it
+  // around a whole message instead of a lock of its own: the board's calls
+  // then take it again without a locked instruction (it is recursive), where
+  // a second lock would cost two more on every request.
+  std::recursive_mutex& request_lock() const { return mutex_; }
+
   // The version modules as the last flash information refresh left them.
   std::vector<VersionModule> modules() const;
 

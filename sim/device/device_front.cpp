@@ -8,6 +8,7 @@
 #include "sim/board/board.h"
 #include "sim/board/work_time.h"
 #include "sim/device/device_server.h"
+#include "platform/background.h"
 #include "platform/last_error.h"
 #include "protocol/driver_records.h"
 
@@ -143,6 +144,7 @@ int run_device_front(std::vector<std::unique_ptr<board::Board>>& boards, const s
 
   std::printf("orvixsim: ready, %zu board(s) in %s\n", boards.size(), dir.c_str());
   std::fflush(stdout);
+  platform::report_ready_in_background();
 
   for (std::thread& thread : threads) thread.join();
   servers.clear();  // removes the endpoints

@@ -79,7 +79,7 @@ void FastChannelServer::serve(const std::atomic<bool>& stop, const std::atomic<b
     if (wait_for_message(kIdleSliceMs)) continue;
     if (++idle_slices >= kSlicesPerCleanup) {
       idle_slices = 0;
-      std::lock_guard<std::mutex> hold(board_.mutex);
+      std::lock_guard<std::recursive_mutex> hold(board_.lock());
       board_.messages.forget_dead_clients();
     }
   }
@@ -118,13 +118,13 @@ void FastChannelServer::answer(std::uint32_t posted) {
     }
   }
   {
-    std::lock_guard<std::mutex> hold(board_.mutex);
+    std::lock_guard<std::recursive_mutex> hold(board_.lock());
     board_.messages.answer(message_);
   }
   // A request that keeps the board busy is answered once the work is done.
   wait_for_board_work(board_.board, message_, *stop_);
   if (command == sim::kCommandIoControl) {
-    sim::copy_changed(channel_.record(), message_ + sim::kRecordOffset, size);
+    sim::put_record(channel_.record(), message_ + sim::kRecordOffset, size);
   } else {
     sim::store_word(header, sim::kTicketOffset, sim::load_word(message_, sim::kTicketOffset));
     sim::store_word(header, sim::kResultOffset, sim::load_word(message_, sim::kResultOffset));

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "sim/board/board.h"
 #include "sim/interface/simulator_messages.h"
 #include "platform/shared_lock.h"
 #include "platform/word_wake.h"
@@ -15,12 +16,13 @@
 
 namespace orvixsim {
 
-// The board's message handler with the lock that lets one message at a time
-// reach it, whichever way the message came.
+// The board's message handler. One message at a time reaches it, whichever
+// way the message came: its callers hold the board's own request lock around
+// the whole message (lock()).
 struct SharedBoard {
   explicit SharedBoard(board::Board& shared_board) : board(shared_board), messages(shared_board) {}
+  std::recursive_mutex& lock() { return board.request_lock(); }
   board::Board& board;
-  std::mutex mutex;
   SimulatorMessages messages;
 };
 

@@ -28,6 +28,7 @@
 #include "sim/fast_channel/fast_channel_server.h"
 #include "sim/interface/simulator_messages.h"
 #include "sim/work_wait.h"
+#include "platform/background.h"
 #include "platform/instance_lock.h"
 #include "platform/last_error.h"
 #include "platform/named_event.h"
@@ -122,7 +123,7 @@ void serve_interface(Objects& objects, SharedBoard& shared, const std::atomic<bo
     std::atomic_thread_fence(std::memory_order_seq_cst);
     objects.host_to_device_trigger->reset();
     {
-      std::lock_guard<std::mutex> hold(shared.mutex);
+      std::lock_guard<std::recursive_mutex> hold(shared.lock());
       shared.messages.answer(area);
     }
     // A request that keeps the board busy is answered once the work is done.
@@ -166,6 +167,7 @@ int run_simulator_front(board::Board& board, const std::atomic<bool>& stop) {
   std::printf("orvixsim: ready: shared-memory simulator, pid %u, namespace '%s'\n", platform::process_id(),
               platform::namespaced("").c_str());
   std::fflush(stdout);
+  platform::report_ready_in_background();
 
   channel.serve(stop, interface_stopped);
 

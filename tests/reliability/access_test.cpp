@@ -180,6 +180,7 @@ TEST(OtherUser, LiveObjectsOfAnotherUserUnderOurNamesAreNotUsed) {
   kxtest::SimOptions shared_memory = kxtest::front_options(false, {});
   shared_memory.user = kNobody;
   SimProcess other_simulator(shared_memory);
+  if (!other_simulator.user_problem().empty()) GTEST_SKIP() << other_simulator.user_problem();
   ASSERT_TRUE(other_simulator.ready());
   kxtest::SimOptions device_front = kxtest::front_options(true, {});
   device_front.user = kNobody;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -249,6 +250,23 @@ TEST_P(SimulatorPaths, FlashProgrammingAndReadBackGoThroughTheSimulator) {
     ASSERT_EQ(read.value, image[w]) << "word " << w;
   }
   EXPECT_EQ(kx_close(kx), KX_OK);
+}
+
+// A record put into the channel arrives whole, whatever its size against the
+// part that shares the turn word's line, and nothing beyond it is written.
+TEST(ChannelRecord, PutRecordCopiesExactlyTheRecordAroundTheTurnLine) {
+  const std::uint32_t line = sim::kRecordBytesOnTurnLine;
+  for (const std::uint32_t size : {0u, 1u, line - 1, line, line + 1, line + 16, 300u}) {
+    std::vector<unsigned char> from(size);
+    for (std::uint32_t i = 0; i < size; ++i) from[i] = static_cast<unsigned char>(i * 7 + 1);
+    std::vector<unsigned char> area(size + 64, 0xEE);
+    // Half of the old contents already match, as a repeated request leaves them.
+    for (std::uint32_t i = 0; i < size; i += 2) area[i] = from[i];
+    sim::put_record(area.data(), from.data(), size);
+    EXPECT_TRUE(std::equal(from.begin(), from.end(), area.begin())) << "size " << size;
+    EXPECT_TRUE(std::all_of(area.begin() + size, area.end(), [](unsigned char b) { return b == 0xEE; }))
+        << "size " << size;
+  }
 }
 
 TEST_F(SimulatorTransportTest, OnlyIndexZeroOfTheDriverFamilyReachesTheSimulator) {

@@ -42,6 +42,15 @@ bool wait_for(pid_t pid, int timeout_ms, int* status) {
   }
 }
 
+// How many times slower than usual the programs run: a sanitizer that
+// checks every memory access (scripts/test.sh --tsan sets KXTEST_SLOWDOWN)
+// makes the simulator take that much longer to start and to stop.
+int slowdown() {
+  const char* value = std::getenv("KXTEST_SLOWDOWN");
+  const int factor = value != nullptr ? std::atoi(value) : 1;
+  return factor < 1 ? 1 : factor;
+}
+
 // A child that outlives a crashed test would keep the test's output pipes
 // open, and CTest would wait for it until the time limit.
 void die_with_parent() { prctl(PR_SET_PDEATHSIG, SIGKILL); }
@@ -76,12 +85,27 @@ SimProcess::SimProcess(const SimOptions& options)
     args.push_back(board);
   }
 
+  // Another user runs a copy in a folder it can reach, and finds the
+  // copied libraries there.
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+  if (options.user >= 0) {
+    copy_ = std::make_unique<ReachableCopy>(args[0], static_cast<uid_t>(options.user));
+    user_problem_ = copy_->problem();
+    if (!user_problem_.empty()) return;
+    args[0] = copy_->program();
+    std::erase_if(env, [](const std::string& e) { return e.rfind("LD_LIBRARY_PATH=", 0) == 0; });
+    env.push_back("LD_LIBRARY_PATH=" + copy_->folder());
+  }
+
   int out_pipe[2];
   if (pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   if (options.user >= 0 && chown(dir_.path().c_str(), static_cast<uid_t>(options.user),
                                   static_cast<gid_t>(options.user)) != 0) {
     throw std::runtime_error("chown failed");
   }
+  auto argv = c_argv(args);
+  auto envp = c_argv(env);
   pid_ = fork();
   if (pid_ == 0) {
     if (options.user >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(options.user)) != 0 ||
@@ -90,15 +114,14 @@ SimProcess::SimProcess(const SimOptions& options)
     }
     die_with_parent();  // after the change of user, which clears it
     dup2(out_pipe[1], STDOUT_FILENO);
-    auto argv = c_argv(args);
-    execv(argv[0], argv.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   close(out_pipe[1]);
 
   // Read until the ready line or the time limit.
   std::string seen;
-  auto deadline = Clock::now() + std::chrono::milliseconds(options.ready_timeout_ms);
+  auto deadline = Clock::now() + std::chrono::milliseconds(options.ready_timeout_ms) * slowdown();
   while (!ready_ && remaining_ms(deadline) > 0) {
     pollfd p{out_pipe[0], POLLIN, 0};
     if (poll(&p, 1, remaining_ms(deadline)) <= 0) break;
@@ -122,7 +145,7 @@ int SimProcess::stop() {
   if (pid_ <= 0) return status;
   kill(pid_, SIGCONT);
   kill(pid_, SIGTERM);
-  if (!wait_for(pid_, 5000, &status)) {
+  if (!wait_for(pid_, 5000 * slowdown(), &status)) {
     kill(pid_, SIGKILL);
     waitpid(pid_, &status, 0);
   }

@@ -6,9 +6,11 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "support/reachable_copy.h"
 #include "support/temp_dir.h"
 
 namespace kxtest {
@@ -22,7 +24,8 @@ struct SimOptions {
   std::vector<std::string> boards;     // one "KEY=VALUE,..." per --board
   int ready_timeout_ms = 10000;
   std::string name_space;              // KX_SIM_NAMESPACE; empty: a new unique one
-  int user = -1;                       // >= 0: run as this user and group (needs root)
+  int user = -1;                       // >= 0: run as this user and group (needs root), from a
+                                       // copy of the program that the user can reach
 };
 
 // Options for the shared-memory simulator (false) or the device front (true)
@@ -37,6 +40,9 @@ class SimProcess {
   SimProcess& operator=(const SimProcess&) = delete;
 
   bool ready() const { return ready_; }
+  // With SimOptions::user: empty, or why that user cannot run the program
+  // (then it was not started; the test skips with this reason).
+  const std::string& user_problem() const { return user_problem_; }
   pid_t pid() const { return pid_; }
   const std::string& device_dir() const { return dir_.path(); }
   const std::string& sim_namespace() const { return namespace_; }
@@ -48,6 +54,8 @@ class SimProcess {
 
  private:
   TempDir dir_;
+  std::unique_ptr<ReachableCopy> copy_;
+  std::string user_problem_;
   std::string namespace_;
   pid_t pid_ = -1;
   bool ready_ = false;

@@ -86,6 +86,7 @@ TEST(SlotTable, ChoosesSlotAndLock) {
       {152, 0, 0, "nolock152", false, KX_OK},
       {74, 0, 0, "call", true, KX_OK},
       {18, 1, 5, "call", true, KX_OK},
+      {0x10000 + 16, 0, 5, "call", true, KX_OK},  // a large code is none of the small codes' rows
   };
   for (const auto& c : cases) {
     Record record;

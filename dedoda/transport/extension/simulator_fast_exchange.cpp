@@ -19,10 +19,11 @@ namespace {
 // Waits until `ready()`, spinning first (the simulator usually answers
 // within a microsecond), then sleeping with the flag-and-recheck protocol,
 // looking at the simulator's process between slices. False at the limit
-// (negative: none; last_error kErrorTimeout) or when the simulator is gone
-// (kErrorDeviceGone).
-template <typename Ready>
-bool wait_for_turn(const SimulatorConnection& c, const SimulatorExtension& x, Ready ready, int limit_ms) {
+// that `limit_ms()` gives (negative: none; last_error kErrorTimeout) or when
+// the simulator is gone (kErrorDeviceGone). The limit is asked for only once
+// the spin is over: a request that a running simulator answers never needs it.
+template <typename Ready, typename Limit>
+bool wait_for_turn(const SimulatorConnection& c, const SimulatorExtension& x, Ready ready, Limit limit_ms) {
   for (int look = 0; look < sim::kQuickLooks; ++look) {
     platform::detail::cpu_relax();
     if (ready()) return true;
@@ -42,7 +43,7 @@ bool wait_for_turn(const SimulatorConnection& c, const SimulatorExtension& x, Re
     turn->client_sleeping.store(0, std::memory_order_relaxed);
     return ready() ? platform::WaitResult::signaled : platform::WaitResult::timeout;
   };
-  return wait_for_simulator(c, sleep_slice, limit_ms) == platform::WaitResult::signaled;
+  return wait_for_simulator(c, sleep_slice, limit_ms()) == platform::WaitResult::signaled;
 }
 
 void put(unsigned char* header, std::size_t offset, std::uint32_t value) {
@@ -73,11 +74,10 @@ int SimulatorExtension::exchange(SimulatorConnection& c, const Message& m) {
   // A message that an earlier sender left in the simulator's hands (it died
   // or gave up after the simulator claimed it) is answered first, so that
   // its late answer never mixes with this message.
-  const int ready_limit = simulator_ready_limit_ms();
   std::uint32_t last = turn->turn.load(std::memory_order_acquire);
   if (!sim::turn_settled(last)) {
     if (!wait_for_turn(c, *this, [&] { return sim::turn_settled(turn->turn.load(std::memory_order_acquire)); },
-                       ready_limit)) {
+                       simulator_ready_limit_ms)) {
       lock.release();
       return KX_ERROR_TRANSFER;
     }
@@ -87,7 +87,7 @@ int SimulatorExtension::exchange(SimulatorConnection& c, const Message& m) {
   unsigned char* header = channel.header();
   store_header(c, m, [header](std::size_t offset, std::uint32_t value) { put(header, offset, value); });
   if (m.record != nullptr) {
-    sim::copy_changed(channel.record(), static_cast<const unsigned char*>(m.record), m.size);
+    sim::put_record(channel.record(), static_cast<const unsigned char*>(m.record), m.size);
   } else {
     sim::store_word(header, sim::kResultOffset, KX_ERROR_TRANSFER);
   }
@@ -97,7 +97,7 @@ int SimulatorExtension::exchange(SimulatorConnection& c, const Message& m) {
   turn->turn.store(posted, std::memory_order_seq_cst);
   if (turn->server_sleeping.load(std::memory_order_seq_cst) != 0) server_wake->wake(&turn->turn);
   auto is_answered = [&] { return turn->turn.load(std::memory_order_acquire) == answered_turn; };
-  bool answered = wait_for_turn(c, *this, is_answered, simulator_answer_limit_ms(c, m));
+  bool answered = wait_for_turn(c, *this, is_answered, [&] { return simulator_answer_limit_ms(c, m); });
   if (!answered && m.transfer != nullptr) {
     // A read or write is withdrawn unless the simulator claimed it already;
     // a claimed one moves bytes of this process's memory, so its end is
@@ -110,7 +110,7 @@ int SimulatorExtension::exchange(SimulatorConnection& c, const Message& m) {
                                             std::memory_order_acq_rel)) {
       answered = expected == answered_turn;
       while (!answered && simulator_alive()) {
-        answered = wait_for_turn(c, *this, is_answered, kLivenessSliceMs * 10);
+        answered = wait_for_turn(c, *this, is_answered, [] { return kLivenessSliceMs * 10; });
       }
     }
   }

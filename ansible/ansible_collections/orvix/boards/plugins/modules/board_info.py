@@ -106,7 +106,7 @@ EXAMPLES = r'''
 
 - name: Read the boards of a Windows host
   orvix.boards.board_info:
-    orvixinfo: C:\Program Files\Orvix\orvixinfo.exe
+    orvixinfo: C:\Program Files\Orvix\bin\orvixinfo.exe
 '''
 
 RETURN = r'''

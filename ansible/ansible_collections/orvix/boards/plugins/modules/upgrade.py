@@ -136,8 +136,8 @@ EXAMPLES = r'''
 
 - name: Upgrade the boards of a Windows host
   orvix.boards.upgrade:
-    orvixinfo: C:\Program Files\Orvix\orvixinfo.exe
-    orvixup: C:\Program Files\Orvix\orvixup.exe
+    orvixinfo: C:\Program Files\Orvix\bin\orvixinfo.exe
+    orvixup: C:\Program Files\Orvix\bin\orvixup.exe
 '''
 
 RETURN = r'''
