@@ -17,8 +17,8 @@
 
 #include "dedoda.h"
 #include "shared_memory_floor.h"
-#include "sys/simulator_limits.h"
-#include "wire/kx_wire.h"
+#include "transport/interface/simulator_limits.h"
+#include "protocol/driver_records.h"
 
 int main(int argc, char** argv) {
   const long count = argc > 1 ? std::atol(argv[1]) : 0;

@@ -1,12 +1,11 @@
 #include "history/history_file.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "platform/append_file.h"
+#include "platform/safe_files.h"
 #include "platform/state_folder.h"
 
 namespace history {
@@ -26,59 +25,88 @@ Location history_location() {
   return location;
 }
 
+namespace {
+
+// The folder of the system's place, which must be the user's alone: a
+// folder that another user owns or can write lets them plant the file.
+std::string system_folder(const Location& location) {
+  return location.path.substr(0, location.path.rfind(platform::path_separator()));
+}
+
+}  // namespace
+
 bool append_record(const Location& location, const std::string& line, std::string& error) {
   if (location.path.empty()) {
     error = location.error;
     return false;
   }
   if (location.is_default) {
-    const std::string folder = location.path.substr(0, location.path.rfind(platform::path_separator()));
+    const std::string folder = system_folder(location);
     // Per-user state stays the user's; the system's folder is readable by all.
     if (!platform::make_folders(folder, location.per_user, error)) return false;
+    if (!platform::folder_is_ours(folder, error)) return false;
   }
   return platform::append_line(location.path, line, error);
 }
 
-bool read_history(const std::string& path, History& into, std::string& error) {
-  std::ifstream file(path, std::ios::binary);
+bool read_history(const Location& location, const RecordSink& each, History& into, std::string& error) {
+  const std::string& path = location.path;
+  bool missing = false;
+  const auto file = platform::FileReader::open(path, missing, error);
   if (!file) {
-    const int code = errno;
-    if (code == ENOENT) {
-      into.missing = true;
-      return true;
-    }
-    error = path + ": " + std::strerror(code);
-    return false;
+    into.missing = missing;
+    if (missing) error.clear();
+    return missing;
   }
-  std::stringstream text;
-  text << file.rdbuf();
-  if (file.bad()) {
-    error = path + ": cannot be read";
-    return false;
-  }
-  const std::string all = text.str();
-  std::size_t start = 0;
-  int number = 0;
-  while (start < all.size()) {
-    ++number;
-    const std::size_t end = all.find('\n', start);
-    if (end == std::string::npos) {
-      into.notes.push_back("line " + std::to_string(number) +
-                           " is torn (the last line has no line end); skipped");
-      break;
+  if (location.is_default && !platform::folder_is_ours(system_folder(location), error)) return false;
+  RecordReader reader(each, into.notes);
+  std::vector<char> chunk(kMaxLineBytes);
+  for (;;) {
+    const long long got = file->read(chunk.data(), chunk.size(), error);
+    if (got < 0) {
+      error = path + ": " + error;
+      return false;
     }
-    std::string line = all.substr(start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) continue;
-    nlohmann::ordered_json record = nlohmann::ordered_json::parse(line, nullptr, false);
-    if (record.is_discarded() || !record.is_object()) {
-      into.notes.push_back("line " + std::to_string(number) + " is not a record; skipped");
-      continue;
-    }
-    into.records.push_back(std::move(record));
+    if (got == 0) break;
+    reader.feed(chunk.data(), static_cast<std::size_t>(got));
   }
+  reader.finish();
   return true;
+}
+
+RecordSink BoardSummary::sink() {
+  return [this](nlohmann::ordered_json&& record) {
+    const auto serial = record.find("serial");
+    if (serial == record.end() || !serial->is_number_integer()) return;
+    Board& board = boards_[serial->get<long long>()];
+    const auto answer = record.find("answer");
+    const std::string said = answer != record.end() && answer->is_string() ? answer->get<std::string>() : "";
+    const long long order = ++order_;
+    if (said == "upgraded") {
+      board.end = {order, record};
+      board.start = {};
+    } else if (said == "started") {
+      board.start = {order, record};
+    }
+    board.last = {order, std::move(record)};
+  };
+}
+
+void BoardSummary::take(History& into) {
+  std::vector<Kept> kept;
+  for (auto& [serial, board] : boards_) {
+    for (Kept* one : {&board.end, &board.start, &board.last}) {
+      // The last record may be the end or the start itself: kept once.
+      if (one->order == 0 || (one == &board.last && (board.last.order == board.end.order ||
+                                                     board.last.order == board.start.order))) {
+        continue;
+      }
+      kept.push_back(std::move(*one));
+    }
+  }
+  boards_.clear();
+  std::sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) { return a.order < b.order; });
+  for (Kept& one : kept) into.records.push_back(std::move(one.record));
 }
 
 }  // namespace history

@@ -29,6 +29,15 @@ constexpr ResultName kResultNames[] = {
     {RegionResult::programming_failed, "programming failed"},
 };
 
+struct ReachName {
+  Reach reach;
+  const char* name;
+};
+constexpr ReachName kReachNames[] = {
+    {Reach::simulator, "simulator"},
+    {Reach::driver, "driver"},
+};
+
 template <typename T>
 Json or_null(const std::optional<T>& value) {
   return value ? Json(*value) : Json(nullptr);
@@ -53,6 +62,12 @@ const char* region_result_name(RegionResult result) {
   return "unknown";
 }
 
+const char* reach_name(Reach reach) {
+  for (const ReachName& row : kReachNames)
+    if (row.reach == reach) return row.name;
+  return "unknown";
+}
+
 std::string record_line(const UpgradeRecord& record) {
   Json regions = Json::array();
   for (const RegionRecord& r : record.regions)
@@ -67,6 +82,7 @@ std::string record_line(const UpgradeRecord& record) {
                   {"time", record.time},
                   {"host", record.host},
                   {"board", record.board},
+                  {"reached", record.reached ? Json(reach_name(*record.reached)) : Json(nullptr)},
                   {"serial", or_null(record.serial)},
                   {"driver", or_null(record.driver)},
                   {"image_set", record.image_set},

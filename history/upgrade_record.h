@@ -28,8 +28,17 @@ enum class RegionResult {
   programming_failed,   // the driver did not take the image
 };
 
+// What answered for the board: a simulator (the shared-memory simulator, or
+// the device endpoints that orvixsim serves in the driver's place), or the
+// board's driver.
+enum class Reach {
+  simulator,
+  driver,
+};
+
 const char* answer_name(Answer answer);  // "upgraded", "aborted", "refused", "failed", "started"
 const char* region_result_name(RegionResult result);  // "programmed", "verification failed", "programming failed"
+const char* reach_name(Reach reach);                  // "simulator", "driver"
 
 // A flash region's module as the driver reports it.
 struct RegionContents {
@@ -54,6 +63,7 @@ struct UpgradeRecord {
   std::string time;  // UTC, ISO 8601 to the second: "2026-12-13T09:41:07Z"
   std::string host;
   int board = 0;  // board index
+  std::optional<Reach> reached;  // key "reached"; null when not known
   std::optional<int> serial;
   std::optional<std::string> driver;  // "2.9.1.0", once read
   std::string image_set;               // the image set that the run carries

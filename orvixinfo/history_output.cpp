@@ -1,5 +1,7 @@
 #include "orvixinfo/history_output.h"
 
+#include <cstdint>
+
 #include "orvixinfo/program_version.h"
 #include "orvixinfo/text_table.h"
 
@@ -8,15 +10,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-bool selected(const Json& record, std::optional<int> board) {
-  if (!board) return true;
-  const Json& index = record.value("board", Json());
-  return index.is_number_integer() && index.get<int>() == *board;
-}
-
 // A value of a record as a cell: texts as they are, numbers written out,
 // nothing for null or a missing key.
 std::string cell(const Json& record, const char* key) {
+  if (!record.is_object()) return "";
   const Json& value = record.value(key, Json());
   if (value.is_string()) return value.get<std::string>();
   if (value.is_null()) return "";
@@ -49,12 +46,18 @@ std::string where(const HistoryView& view) {
 
 }  // namespace
 
+bool selected(const Json& record, std::optional<int> board) {
+  if (!board) return true;
+  const Json& index = record.value("board", Json());
+  return index.is_number_integer() && index.get<std::int64_t>() == *board;
+}
+
 std::string history_table(const HistoryView& view, std::optional<int> board) {
   std::string text = where(view);
   TextTable table;
   table.add_row({"Time", "Host", "Board", "Serial", "Driver", "Answer", "Exit", "Outcome"});
   int rows = 0;
-  for (const Json& record : view.history.records) {
+  for (const Json& record : view.records) {
     if (!selected(record, board)) continue;
     const Json& program = record.value("program", Json());
     table.add_row({cell(record, "time"), cell(record, "host"), cell(record, "board"), cell(record, "serial"),
@@ -68,7 +71,7 @@ std::string history_table(const HistoryView& view, std::optional<int> board) {
 
 std::string history_json(const HistoryView& view, std::optional<int> board) {
   Json records = Json::array();
-  for (const Json& record : view.history.records)
+  for (const Json& record : view.records)
     if (selected(record, board)) records.push_back(record);
   const Json document{
       {"schema", kHistorySchema},

@@ -26,6 +26,7 @@
 #include "orvixinfo/prometheus_output.h"
 #include "orvixinfo/table_output.h"
 #include "orvixinfo/upgrade_failure.h"
+#include "platform/safe_files.h"
 #include "platform/stop_request.h"
 
 namespace {
@@ -49,13 +50,15 @@ void report_errors(const std::vector<BoardInfo>& boards) {
       std::fprintf(stderr, "orvixinfo: board %d: %s\n", board.index, error_line(*board.error).c_str());
 }
 
-// Reads the history at its place; notes about skipped lines go to standard
-// error. False when the file exists but cannot be read.
-bool read_history(HistoryView& view) {
+// Reads the history at its place, handing each record to `each`; notes
+// about skipped lines go to standard error. False when the file exists but
+// cannot be read (or is no regular file, or lies in a folder that others
+// can write).
+bool read_history(HistoryView& view, const history::RecordSink& each) {
   view.location = history::history_location();
   if (view.location.off || view.location.path.empty()) return true;
   std::string error;
-  if (!history::read_history(view.location.path, view.history, error)) {
+  if (!history::read_history(view.location, each, view.history, error)) {
     std::fprintf(stderr, "orvixinfo: history: %s\n", error.c_str());
     return false;
   }
@@ -66,7 +69,11 @@ bool read_history(HistoryView& view) {
 
 int show_history(const Options& options) {
   HistoryView view;
-  if (!read_history(view)) return kError;
+  // Only the records that are shown are kept.
+  const auto keep = [&](nlohmann::ordered_json&& record) {
+    if (selected(record, options.board)) view.records.push_back(std::move(record));
+  };
+  if (!read_history(view, keep)) return kError;
   const std::string text = options.json ? history_json(view, options.board) : history_table(view, options.board);
   if (!write_output(text)) {
     std::fprintf(stderr, "orvixinfo: cannot write the output\n");
@@ -90,7 +97,10 @@ struct Inventory {
 Inventory take_inventory(const Options& options, const orvixup::ImageSet& set) {
   Inventory inventory;
   // An unreadable history leaves its findings and the last upgrades out.
-  read_history(inventory.history);
+  // Only what the verdicts and the metrics read is kept of it.
+  history::BoardSummary summary;
+  read_history(inventory.history, summary.sink());
+  summary.take(inventory.history.history);
   ReadSettings settings;
   settings.verify = options.verify;
   settings.stop = &stop_requested;
@@ -132,6 +142,9 @@ int write_metrics(const Options& options, const orvixup::ImageSet& set) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A metrics file that reaches the file size limit is a write error, not
+  // the end of the program.
+  platform::report_file_size_limit_as_error();
   std::string error;
   const auto options = parse_command_line(argc, argv, error);
   if (!options) {

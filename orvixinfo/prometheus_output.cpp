@@ -5,8 +5,7 @@
 
 #include "history/utc_time.h"
 #include "orvixinfo/describe.h"
-#include "platform/append_file.h"
-#include "platform/process.h"
+#include "platform/safe_files.h"
 
 namespace orvixinfo {
 namespace {
@@ -149,7 +148,7 @@ std::string result_of(const Json& record) {
   const Json& regions = record.value("regions", Json());
   if (regions.is_array())
     for (const Json& region : regions)
-      if (region.value("result", Json()) != "programmed") return "region_failed";
+      if (!region.is_object() || region.value("result", Json()) != "programmed") return "region_failed";
   return text;
 }
 
@@ -235,27 +234,7 @@ std::string prometheus_document(const std::vector<BoardInfo>& boards, const hist
 }
 
 bool replace_with(const std::string& path, const std::string& text, std::string& error) {
-  // Beside the file, so that the rename stays on one file system; a name
-  // that textfile collectors skip (they read *.prom only).
-  const std::string temporary = path + "." + std::to_string(platform::process_id()) + ".tmp";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) {
-    error = temporary + ": cannot be created";
-    return false;
-  }
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    std::remove(temporary.c_str());
-    error = temporary + ": cannot be written";
-    return false;
-  }
-  if (!platform::replace_file(temporary, path, error)) {
-    std::remove(temporary.c_str());
-    error = path + ": " + error;
-    return false;
-  }
-  return true;
+  return platform::replace_file_contents(path, text, error);
 }
 
 }  // namespace orvixinfo

@@ -21,7 +21,9 @@ std::string prometheus_document(const std::vector<BoardInfo>& boards, const hist
                                 const InventoryRun& run);
 
 // Writes `text` to a new file beside `path` and renames it over `path`, so a
-// collector never reads half of it. False with a reason in `error`.
+// collector never reads half of it (platform::replace_file_contents: mode
+// 0644, an unguessable name for the new file; a `path` that is not a regular
+// file is refused and left as it is). False with a reason in `error`.
 bool replace_with(const std::string& path, const std::string& text, std::string& error);
 
 }  // namespace orvixinfo

@@ -140,4 +140,9 @@ bool device_cancel(Device* device);
 // are never written again. Null does nothing.
 void device_close(Device* device);
 
+// True where a device path opens a device endpoint (served by the stand-in
+// for the board driver that orvixsim runs), false where it opens the board
+// driver's own device.
+bool device_paths_reach_endpoints();
+
 }  // namespace platform

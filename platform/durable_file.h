@@ -12,8 +12,11 @@ namespace platform {
 class DurableFile {
  public:
   // Opens `path` for reading and writing, creating it empty when missing
-  // (readable and writable by the current user alone). nullptr with a
-  // message in `error` on failure.
+  // (readable and writable by the current user alone), and keeps it locked
+  // against every other opener while it is open. Only a regular file is
+  // opened (not through a link at its last component, never blocking on a
+  // FIFO). nullptr with a message in `error` on failure, also when another
+  // process has the file open.
   static std::unique_ptr<DurableFile> open(const std::string& path, std::string& error);
   ~DurableFile();
   DurableFile(const DurableFile&) = delete;

@@ -2,6 +2,7 @@
 // KX_SIM_NAMESPACE prefix, so that several simulators (tests) run side by side.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,14 @@ namespace platform {
 
 // KX_SIM_NAMESPACE (empty when unset) followed by `base`.
 std::string namespaced(std::string_view base);
+
+// The longest KX_SIM_NAMESPACE that every name still fits the system's
+// limits with.
+inline constexpr std::size_t kMaxNamespaceLength = 128;
+
+// False, with a message that names KX_SIM_NAMESPACE and its length, when the
+// namespace is too long for the names built from it.
+bool namespace_fits(std::string& error);
 
 // Folder of the device endpoints: KX_DEVICE_DIR when set and not empty,
 // otherwise "$XDG_RUNTIME_DIR/orvix-devices" when XDG_RUNTIME_DIR is set,
@@ -21,9 +30,19 @@ std::string device_dir();
 std::string device_endpoint_path(std::string_view device_path);
 
 // File that backs the shared object `name` of the given kind ("event",
-// "mutex", "section"): "<shm dir>/kx-<uid>-<kind>-<namespaced(name)>", with
-// '/' in the name replaced by '_'. The shm dir is /dev/shm when it exists,
-// otherwise the system's temporary folder.
+// "mutex", "section"): "<object folder>/kx-<uid>-<kind>-<namespaced(name)>",
+// with '/' in the name replaced by '_'. (Windows: the system object's name.)
 std::string shared_object_path(std::string_view kind, std::string_view name);
+
+// The folder of this user's shared objects, where no other user can create a
+// name: XDG_RUNTIME_DIR when it is set and is the user's own folder, else
+// "kx-<uid>" in /dev/shm (or, without /dev/shm, in the temporary folder).
+// Empty on Windows, whose objects have no folder.
+std::string shared_object_dir();
+
+// Creates shared_object_dir() (mode 0700) when missing and checks that it
+// is this user's alone: a folder that another user owns or can write to is
+// refused, with a message that says so. Always true on Windows.
+bool prepare_shared_object_dir(std::string& error);
 
 }  // namespace platform

@@ -28,6 +28,10 @@ SharedMapping create_shared_file(const std::string& path, std::size_t size,
 // empty mapping.
 SharedMapping open_shared_file(const std::string& path, std::size_t minimum_size);
 
+// Makes sure the folder of the named objects exists and is this user's
+// alone (prepare_shared_object_dir); false with last_error() 5 otherwise.
+bool prepare_object_folder();
+
 // Unmaps a mapping (empty ones too).
 void unmap_shared(const SharedMapping& mapping);
 

@@ -19,8 +19,10 @@ std::string state_folder(std::string& error, bool& per_user);
 char path_separator();
 
 // Creates `folder` and every missing folder above it (the last one for the
-// current user alone when `private_folder` is set). True when it exists
-// afterwards; false with the reason in `error`.
+// current user alone when `private_folder` is set; on Windows the last one
+// with its own access list: administrators and SYSTEM write, users read).
+// True when it exists afterwards; false with the reason in `error`. Whether
+// an existing folder may be trusted is folder_is_ours (safe_files.h).
 bool make_folders(const std::string& folder, bool private_folder, std::string& error);
 
 // This machine's host name; "unknown" when the system does not tell.

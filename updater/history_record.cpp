@@ -6,7 +6,9 @@
 #include "history/history_file.h"
 #include "history/utc_time.h"
 #include "images/image_table.h"
+#include "platform/device.h"
 #include "platform/state_folder.h"
+#include "transport/device.h"
 #include "updater/image_set.h"
 #include "updater/version_fields.h"
 
@@ -48,9 +50,19 @@ history::RegionResult region_result(const RegionOutcome& outcome) {
 
 }  // namespace
 
+history::Reach board_reach(const kx_handle* kx) {
+  // Where this system has device endpoints of our own, they are the
+  // simulator's stand-in for the driver; elsewhere a device path is the
+  // board's driver.
+  if (kx::sys::is_simulator(kx->device) || platform::device_paths_reach_endpoints())
+    return history::Reach::simulator;
+  return history::Reach::driver;
+}
+
 history::UpgradeRecord make_record(int board, int serial, const UpgradeResult& result, int exit_status) {
   history::UpgradeRecord record;
   record.board = board;
+  record.reached = result.reached;
   record.serial = serial;
   if (result.driver_version)
     record.driver = from_driver_word(static_cast<std::uint32_t>(*result.driver_version)).text();

@@ -9,6 +9,11 @@
 
 namespace orvixup {
 
+// What answers for the board behind `kx`: a simulator (the shared-memory
+// simulator, or a device endpoint of orvixsim standing in for the driver),
+// or the board's driver.
+history::Reach board_reach(const kx_handle* kx);
+
 // The record of board `board` (serial number `serial`) after `result`;
 // `exit_status` is the run's exit status as it stands after this board. The
 // time and host are left for the caller.

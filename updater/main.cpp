@@ -1,7 +1,7 @@
 // orvixup: finds the Orvix boards that the driver offers and upgrades the
 // configuration flash of each one with the embedded image set.
 //
-//   orvixup [-c] [--yes|-y] [PCI,card:<n>]
+//   orvixup [-c] [--yes|-y] [PCI,card:<n>]     (n: 0 to 7, decimal digits only)
 //
 // --yes (or -y), anywhere on the command line, answers the question with yes
 // and never waits for Enter: standard input is never read, and the log is
@@ -12,12 +12,14 @@
 // 255 (-1) for an unknown argument, a failing device type query, or when no
 // Orvix board was handed to the upgrade.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "dedoda.h"
 #include "images/image_table.h"
+#include "platform/safe_files.h"
 #include "platform/terminal.h"
+#include "updater/card_number.h"
 #include "updater/console.h"
 #include "updater/history_record.h"
 #include "updater/package.h"
@@ -31,7 +33,7 @@ constexpr int kExitNoBoard = -1;
 
 constexpr const char* kCardPrefix = "PCI,card:";
 constexpr std::size_t kCardPrefixLength = 9;
-constexpr int kDefaultBoardCount = 8;
+constexpr int kDefaultBoardCount = orvixup::kBoardCount;
 
 bool is_yes_option(const char* argument) {
   return std::strcmp(argument, "--yes") == 0 || std::strcmp(argument, "-y") == 0;
@@ -76,6 +78,9 @@ void report_error(kx_handle* kx, int code) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A history that reaches the file size limit costs the record (with a
+  // warning, as on a full disk), never the run.
+  platform::report_file_size_limit_as_error();
   const char* program = argc > 0 ? argv[0] : "orvixup";
   int argument_count = argc > 0 ? argc - 1 : 0;
   char** arguments = argv + 1;
@@ -106,12 +111,15 @@ int main(int argc, char** argv) {
     --argument_count;
   }
   if (argument_count >= 1) {
-    if (std::strncmp(arguments[0], kCardPrefix, kCardPrefixLength) != 0) {
+    const std::optional<int> card = std::strncmp(arguments[0], kCardPrefix, kCardPrefixLength) == 0
+                                        ? orvixup::card_number(arguments[0] + kCardPrefixLength)
+                                        : std::nullopt;
+    if (!card) {
       print_usage(program);
       return kExitNoBoard;
     }
     std::snprintf(setup, sizeof setup, "%s", arguments[0]);
-    first_board = std::atoi(arguments[0] + kCardPrefixLength);
+    first_board = *card;
     board_count = 1;
   }
 

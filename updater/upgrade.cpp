@@ -8,6 +8,7 @@
 #include "updater/console.h"
 #include "updater/flash_program.h"
 #include "updater/flash_report.h"
+#include "updater/history_record.h"
 #include "updater/image_set.h"
 #include "updater/package.h"
 #include "updater/upgrade_progress.h"
@@ -48,6 +49,7 @@ void keep_report_failure(const FlashContents& contents, UpgradeResult& outcome) 
 
 UpgradeResult upgrade_board(kx_handle* kx, bool verify, const ProgrammingStart& on_start) {
   UpgradeResult outcome;
+  outcome.reached = board_reach(kx);  // every record of the board says what answered
 
   int driver_version = 0;
   int status = kx_query(kx, KX_QUERY_VERSION_DRIVER, 0, &driver_version);

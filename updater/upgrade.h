@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dedoda.h"
+#include "history/upgrade_record.h"
 #include "updater/board_checks.h"
 #include "updater/flash_contents.h"
 
@@ -39,6 +40,7 @@ struct UpgradeResult {
   std::optional<FlashContents> before;   // the flash contents before the question
   std::optional<FlashContents> after;    // the flash contents after the upgrade
   std::vector<RegionOutcome> regions;    // upgraded: in programming order
+  std::optional<history::Reach> reached;  // what answered for the board, once known
 };
 
 // Called once the operator said yes, before the first region is written,

@@ -5,6 +5,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "platform/posix/file_kind.h"
 
 namespace platform {
 namespace {
@@ -30,8 +33,11 @@ void debug_output(const char* text) {
     return;
   }
   // Opened per call: the variable may change, and O_APPEND keeps the writes
-  // of several processes whole.
-  const int fd = ::open(target, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  // of several processes whole. Only a regular file is written: a FIFO
+  // without a reader or a device would block, and a link may have been
+  // planted by someone else.
+  std::string refused;
+  const int fd = posix::open_regular(target, O_WRONLY | O_APPEND | O_CREAT, 0600, refused);
   if (fd < 0) return;
   write_all(fd, text, length);
   ::close(fd);

@@ -332,4 +332,7 @@ void device_close(Device* device) {
   delete device;
 }
 
+// Device paths here are endpoints; no board driver serves them.
+bool device_paths_reach_endpoints() { return true; }
+
 }  // namespace platform

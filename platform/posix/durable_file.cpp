@@ -1,11 +1,14 @@
 #include "platform/durable_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "platform/posix/file_kind.h"
 
 namespace platform {
 namespace {
@@ -17,9 +20,17 @@ std::string reason() { return std::strerror(errno); }
 }  // namespace
 
 std::unique_ptr<DurableFile> DurableFile::open(const std::string& path, std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  std::string why;
+  const int fd = posix::open_regular(path, O_RDWR | O_CREAT, 0600, why);
   if (fd < 0) {
-    error = reason();
+    error = errno == EINVAL ? why : reason();
+    return nullptr;
+  }
+  // Held for as long as the file is open: a second user of the file is
+  // refused instead of writing over this one's data.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    error = errno == EWOULDBLOCK ? "another process has it open (it is locked)" : reason();
+    ::close(fd);
     return nullptr;
   }
   return std::unique_ptr<DurableFile>(new DurableFile(fd));

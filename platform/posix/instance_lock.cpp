@@ -12,11 +12,13 @@
 
 namespace platform {
 
-// An exclusive flock on a 0600 lock file next to the named objects, held for
-// as long as the process runs.
+// An exclusive flock on a 0600 lock file next to the named objects (in a
+// folder that only this user can create names in), held for as long as the
+// process runs.
 std::unique_ptr<InstanceLock> InstanceLock::acquire(std::string_view name, bool& held_elsewhere,
                                                     std::string& error) {
   held_elsewhere = false;
+  if (!namespace_fits(error) || !prepare_shared_object_dir(error)) return nullptr;
   std::string path = shared_object_path("lock", name);
   for (int attempt = 0; attempt < 10; ++attempt) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

@@ -34,6 +34,7 @@ NamedEvent::NamedEvent(NamedEventState* state, std::string path, bool owner, std
     : state_(state), path_(std::move(path)), owner_(owner), inode_(inode) {}
 
 std::unique_ptr<NamedEvent> NamedEvent::create(std::string_view name, bool manual_reset, bool initially_set) {
+  if (!detail::prepare_object_folder()) return nullptr;
   std::string path = shared_object_path(kKind, name);
   const detail::SharedMapping mapping =
       detail::create_shared_file(path, sizeof(NamedEventState), [&](void* data) {

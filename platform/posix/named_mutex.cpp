@@ -28,6 +28,7 @@ NamedMutex::NamedMutex(NamedMutexState* state, std::string path, bool owner, std
     : state_(state), path_(std::move(path)), owner_(owner), inode_(inode) {}
 
 std::unique_ptr<NamedMutex> NamedMutex::create(std::string_view name, bool initially_owned) {
+  if (!detail::prepare_object_folder()) return nullptr;
   std::string path = shared_object_path(kKind, name);
   const detail::SharedMapping mapping =
       detail::create_shared_file(path, sizeof(NamedMutexState), [](void* data) {

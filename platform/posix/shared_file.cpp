@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "platform/last_error.h"
+#include "platform/object_names.h"
 #include "platform/process.h"
 
 namespace platform::detail {
@@ -99,6 +100,13 @@ SharedMapping open_shared_file(const std::string& path, std::size_t minimum_size
   ::close(fd);
   if (data == MAP_FAILED) return fail(error);
   return SharedMapping{data, size, static_cast<std::uint64_t>(info.st_ino)};
+}
+
+bool prepare_object_folder() {
+  std::string ignored;
+  if (prepare_shared_object_dir(ignored)) return true;
+  set_last_error(kErrorAccessDenied);
+  return false;
 }
 
 void unmap_shared(const SharedMapping& mapping) {

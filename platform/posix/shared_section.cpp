@@ -14,6 +14,7 @@ SharedSection::SharedSection(void* data, std::size_t size, std::string path, boo
     : data_(data), size_(size), path_(std::move(path)), owner_(owner), inode_(inode) {}
 
 std::unique_ptr<SharedSection> SharedSection::create(std::string_view name, std::size_t size) {
+  if (!detail::prepare_object_folder()) return nullptr;
   std::string path = shared_object_path(kKind, name);
   // A new file reads as zeros: nothing to initialise.
   const detail::SharedMapping mapping = detail::create_shared_file(path, size, nullptr);

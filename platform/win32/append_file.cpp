@@ -32,10 +32,15 @@ class File {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
   HANDLE get() const { return handle_; }
+  // Tries for the lock for at most kAppendLockLimitMs.
   bool lock() {
-    OVERLAPPED place = lock_place();
-    locked_ = LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &place) != 0;
-    return locked_;
+    const ULONGLONG deadline = GetTickCount64() + kAppendLockLimitMs;
+    for (;;) {
+      OVERLAPPED place = lock_place();
+      locked_ = LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &place) != 0;
+      if (locked_ || GetLastError() != ERROR_LOCK_VIOLATION || GetTickCount64() >= deadline) return locked_;
+      Sleep(20);
+    }
   }
 
  private:
@@ -51,10 +56,25 @@ class File {
 }  // namespace
 
 bool append_line(const std::string& path, const std::string& line, std::string& error) {
+  // A reparse point is opened itself, never followed; it and every other
+  // thing than a plain file is refused before a byte is written.
   File file(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file.get() == INVALID_HANDLE_VALUE || !file.lock()) {
+                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (file.get() == INVALID_HANDLE_VALUE) {
     error = reason();
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(file.get(), &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    error = "not a regular file";
+    return false;
+  }
+  if (!file.lock()) {
+    error = GetLastError() == ERROR_LOCK_VIOLATION
+                ? "another process has held the file's lock for more than " +
+                      std::to_string(kAppendLockLimitMs / 1000) + " s"
+                : reason();
     return false;
   }
   LARGE_INTEGER length{};
@@ -82,14 +102,6 @@ bool append_line(const std::string& path, const std::string& line, std::string& 
     return false;
   }
   if (!FlushFileBuffers(file.get())) {
-    error = reason();
-    return false;
-  }
-  return true;
-}
-
-bool replace_file(const std::string& from, const std::string& to, std::string& error) {
-  if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     error = reason();
     return false;
   }

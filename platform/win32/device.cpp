@@ -242,4 +242,7 @@ void device_close(Device* device) {
   delete device;
 }
 
+// Device paths here belong to the board driver.
+bool device_paths_reach_endpoints() { return false; }
+
 }  // namespace platform

@@ -12,14 +12,15 @@ namespace platform {
 std::unique_ptr<InstanceLock> InstanceLock::acquire(std::string_view name, bool& held_elsewhere,
                                                     std::string& error) {
   held_elsewhere = false;
+  if (!namespace_fits(error)) return nullptr;
   std::string native = shared_object_path("lock", name);
   HANDLE claim =
       CreateMutexA(static_cast<SECURITY_ATTRIBUTES*>(win32::owner_only_attributes()), FALSE, native.c_str());
   if (claim == nullptr) {
     const DWORD why = GetLastError();
-    // A name held by another user's object cannot be opened: taken as well.
-    held_elsewhere = why == ERROR_ACCESS_DENIED;
-    if (!held_elsewhere) error = "cannot create " + native + " (Windows error " + std::to_string(why) + ")";
+    // A name held by another user's object cannot be opened.
+    error = why == ERROR_ACCESS_DENIED ? "another user holds the simulator's name " + native
+                                       : "cannot create " + native + " (Windows error " + std::to_string(why) + ")";
     return nullptr;
   }
   if (GetLastError() == ERROR_ALREADY_EXISTS) {

@@ -37,4 +37,8 @@ std::string shared_object_path(std::string_view kind, std::string_view name) {
   return native;
 }
 
+std::string shared_object_dir() { return {}; }
+
+bool prepare_shared_object_dir(std::string&) { return true; }
+
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include "sim/device/device_server.h"
 #include "platform/background.h"
 #include "platform/last_error.h"
+#include "platform/safe_files.h"
 #include "protocol/driver_records.h"
 
 namespace orvixsim {
@@ -122,6 +123,13 @@ int run_device_front(std::vector<std::unique_ptr<board::Board>>& boards, const s
   if (!platform::make_endpoint_folder(dir)) {
     std::fprintf(stderr, "orvixsim: cannot use device folder '%s' (error %u)\n", dir.c_str(),
                  platform::last_error());
+    return 1;
+  }
+  // Another user who can write the folder could rename or replace the
+  // endpoints that this simulator serves.
+  std::string not_ours;
+  if (!platform::folder_is_ours(dir, not_ours)) {
+    std::fprintf(stderr, "orvixsim: cannot use device folder: %s\n", not_ours.c_str());
     return 1;
   }
   std::vector<std::unique_ptr<platform::DeviceServer>> servers;

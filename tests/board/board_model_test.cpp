@@ -483,7 +483,9 @@ TEST(BoardModel, FlashFileKeepsProgrammedRegionsAcrossARestart) {
   EXPECT_EQ(modules[5].name, "pciflash3");
   EXPECT_EQ(modules[5].version, 0x1D010020u);
 
-  // A file of another size is not taken for this board's flash.
+  // A file of another size is not taken for this board's flash (once the
+  // board above let the file go: it keeps it locked while it has it).
+  again.reset();
   std::string error;
   auto config = board::parse_board_config(settings + ",flashsize=8388608", error);
   ASSERT_TRUE(config);

@@ -17,7 +17,8 @@ echo "== ansible-lint"
 ansible-lint --offline -p roles/rollout playbooks || failed=1
 
 for plugin in "module orvix.boards.board_info" "module orvix.boards.upgrade" \
-              "filter orvix.boards.fleet_report" "role orvix.boards.rollout"; do
+              "filter orvix.boards.fleet_report" "filter orvix.boards.fleet_summary" \
+              "role orvix.boards.rollout"; do
   set -- $plugin
   echo "== ansible-doc -t $1 $2"
   if ! doc=$(ansible-doc -t "$1" "$2" 2>"$work/doc.err") || [ -s "$work/doc.err" ]; then

@@ -21,7 +21,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 READY_LIMIT_S = 30
 STOP_LIMIT_S = 10
-PLAYBOOK_LIMIT_S = 400
+PLAYBOOK_LIMIT_S = 900
 
 PR_SET_PDEATHSIG = 1
 
@@ -64,8 +64,9 @@ def sha256(path):
 class Host:
     """One inventory host: its simulator and the environment of its programs."""
 
-    def __init__(self, name, boards, shared_memory=False, ssh=False):
+    def __init__(self, name, boards, shared_memory=False, ssh=False, variables=None):
         self.name = name
+        self.variables = variables or {}  # more inventory variables of the host
         # One orvixsim board setting per board; the word "current" in a
         # setting starts the board with this release's image set.
         self.boards = boards
@@ -118,33 +119,55 @@ class Fleet:
         folder = self.path(host.name)
         devices = os.path.join(folder, 'devices')
         os.makedirs(devices, mode=0o700)
-        settings = []
         for k, board in enumerate(host.boards):
             flash = os.path.join(folder, 'flash%d.bin' % k)
             if 'current' in board:
                 # A board that already holds this release's image set.
                 subprocess.run([self.programs['current_flash'], flash], check=True, timeout=60)
-                board = board.replace('current', '').strip(',')
             host.flash_files.append(flash)
-            settings += ['--board', ','.join(filter(None, [board, 'flash=' + flash]))]
         namespace = 'fleet%d%s' % (os.getpid(), host.name)
-        if host.boards:  # a host without boards has no simulator
-            environment = dict(os.environ, KX_SIM_NAMESPACE=namespace, KX_DEVICE_DIR=devices)
-            front = [] if host.shared_memory else ['--device-dir', devices]
-            log = os.path.join(folder, 'orvixsim.log')
-            with open(log, 'w') as output:
-                host.process = subprocess.Popen([self.programs['orvixsim']] + front + settings,
-                                                stdout=output, stderr=subprocess.STDOUT,
-                                                stdin=subprocess.DEVNULL, env=environment,
-                                                preexec_fn=die_with_parent)
-            wait_for_line(log, 'orvixsim: ready', host.process)
         bin_dirs = [os.path.dirname(self.programs[name]) for name in ('orvixinfo', 'orvixup')]
         host.environment = {
             'KX_SIM_NAMESPACE': namespace,
             'KX_DEVICE_DIR': devices,
             'PATH': ':'.join(bin_dirs + ['/usr/bin', '/bin']),
-            'ORVIX_HISTORY': 'off',
+            'ORVIX_HISTORY': os.path.join(folder, 'history.jsonl'),  # each host its own
         }
+        self._start_simulator(host)
+
+    def _start_simulator(self, host):
+        if not host.boards:  # a host without boards has no simulator
+            return
+        settings = []
+        for board, flash in zip(host.boards, host.flash_files):
+            board = board.replace('current', '').strip(',')
+            settings += ['--board', ','.join(filter(None, [board, 'flash=' + flash]))]
+        environment = dict(os.environ, KX_SIM_NAMESPACE=host.environment['KX_SIM_NAMESPACE'],
+                           KX_DEVICE_DIR=host.environment['KX_DEVICE_DIR'])
+        front = [] if host.shared_memory else ['--device-dir', host.environment['KX_DEVICE_DIR']]
+        log = self.path(host.name, 'orvixsim.log')
+        with open(log, 'w') as output:
+            host.process = subprocess.Popen([self.programs['orvixsim']] + front + settings,
+                                            stdout=output, stderr=subprocess.STDOUT,
+                                            stdin=subprocess.DEVNULL, env=environment,
+                                            preexec_fn=die_with_parent)
+        wait_for_line(log, 'orvixsim: ready', host.process)
+
+    def restart(self, name, boards):
+        """Stops the host's simulator and starts it again on the same flash
+        files with other board settings, as after a power cycle."""
+        host = self.host(name)
+        stop(host.process)
+        host.boards = boards
+        self._start_simulator(host)
+
+    def history(self, name):
+        """The host's upgrade history records."""
+        path = self.host(name).environment['ORVIX_HISTORY']
+        if not os.path.exists(path):
+            return []
+        with open(path, encoding='utf-8') as records:
+            return [json.loads(line) for line in records if line.strip()]
 
     def _start_sshd(self):
         folder = self.path('ssh')
@@ -188,7 +211,7 @@ class Fleet:
         """Writes an inventory of the hosts (in `order`, names) and returns its path."""
         hosts = {}
         for host in (self.host(name) for name in (order or [h.name for h in self.hosts])):
-            entry = {'orvix_environment': host.environment}
+            entry = dict(host.variables, orvix_environment=host.environment)
             if host.ssh:
                 entry.update({
                     'ansible_connection': 'ssh',
@@ -221,7 +244,8 @@ class Fleet:
         return {(host.name, k): sha256(path)
                 for host in self.hosts for k, path in enumerate(host.flash_files)}
 
-    def playbook(self, playbook, inventory, extra_vars=None, check=False):
+    def playbook(self, playbook, inventory, extra_vars=None, check=False, forks=5,
+                 limit_s=PLAYBOOK_LIMIT_S):
         """Runs ansible-playbook with the JSON callback; returns
         (status, results, stats, seconds): results[task name][host] is the
         task's result on that host, over every batch (role tasks by their
@@ -236,7 +260,7 @@ class Fleet:
                            ANSIBLE_SSH_ARGS='-o ControlMaster=no',
                            ANSIBLE_RETRY_FILES_ENABLED='False',
                            ANSIBLE_NOCOLOR='1',
-                           ANSIBLE_FORKS='5',
+                           ANSIBLE_FORKS=str(forks),
                            PYTHONDONTWRITEBYTECODE='1')
         command = ['ansible-playbook', '-i', inventory, playbook]
         if extra_vars:
@@ -244,8 +268,19 @@ class Fleet:
         if check:
             command.append('--check')
         started = time.monotonic()
-        run = subprocess.run(command, capture_output=True, text=True, env=environment,
-                             cwd=self.root, timeout=PLAYBOOK_LIMIT_S, stdin=subprocess.DEVNULL)
+        # A group of its own: a run past its limit ends with its workers and
+        # the programs they started.
+        process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   text=True, env=environment, cwd=self.root,
+                                   stdin=subprocess.DEVNULL, start_new_session=True,
+                                   preexec_fn=die_with_parent)
+        try:
+            stdout, stderr = process.communicate(timeout=limit_s)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.communicate()
+            raise
+        run = subprocess.CompletedProcess(command, process.returncode, stdout, stderr)
         seconds = time.monotonic() - started
         try:
             document = json.loads(run.stdout)

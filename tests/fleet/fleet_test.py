@@ -7,12 +7,16 @@
 #
 # board_info: the module's results checked field by field against orvixinfo's
 #   own document and against what each host holds; check mode; errors.
-# rollout: the playbook orvix.boards.rollout: check mode writes nothing, the
-#   first failure stops the batches after it, a real run upgrades exactly the
-#   hosts that need it (and prints the wall time of the rollout against the
-#   sum of the upgrades), a second run changes nothing.
+# rollout: the playbook orvix.boards.rollout: check mode writes nothing and
+#   predicts every host in batches of one, the first failure stops the
+#   batches after it, a real run upgrades exactly the hosts that need it and
+#   reads each back (and prints the wall time of the rollout against the sum
+#   of the upgrades), a second run in canary and percentage batches repairs
+#   the host whose upgrade failed once its fault is gone and changes nothing
+#   else; the compliance summary of both.
 
 import argparse
+import json
 import os
 import sys
 import unittest
@@ -45,7 +49,7 @@ def fleet_hosts(old_on_shared_memory):
     return [
         Host('refused', ['serial=1401,driver=2.9.0.0']),
         Host('old', ['serial=1201'], shared_memory=old_on_shared_memory, ssh=True),
-        Host('pair', ['serial=1301,current', 'serial=1302']),
+        Host('pair', ['serial=1301,current', 'serial=1302'], variables={'orvix_board': [0, 1]}),
         Host('corrupt', ['serial=1501,corrupt=1:0x100']),
         Host('current', ['serial=1101,current']),
     ]
@@ -118,7 +122,7 @@ class BoardInfo(unittest.TestCase):
                                          {(NEW_SET if state == UP_TO_DATE else OLD_SET)},
                                          held)
             for task, message in (('Read a board index that does not exist',
-                                   "bad board number '9' (0 to 7)"),
+                                   'board must be an index 0 to 7 or a list of them, not 9'),
                                   ('Read with an orvixinfo that is not there',
                                    '/nonexistent/orvixinfo could not be run')):
                 for host in ('current', 'old'):
@@ -130,30 +134,52 @@ class BoardInfo(unittest.TestCase):
 
 
 class Rollout(unittest.TestCase):
-    def test_check_mode_then_the_first_failure_stops_the_batches_then_a_real_run_then_a_second_one(self):
+    def test_check_mode_then_the_first_failure_stops_the_batches_then_a_real_run_then_a_repair(self):
         with Fleet(PROGRAMS, fleet_hosts(old_on_shared_memory=False)) as fleet:
             inventory = fleet.inventory()
+            names = [host.name for host in fleet.hosts]
             all_at_once = {'orvix_rollout_serial': len(fleet.hosts),
                            'orvix_rollout_max_fail_percentage': 100}
             untouched = fleet.flash_hashes()
+            summary_file = fleet.path('summary.json')
 
-            # ---- check mode: what would change, and not a byte written ----
-            status, results, stats, seconds = fleet.playbook('orvix.boards.rollout', inventory,
-                                                             all_at_once, check=True)
+            # ---- check mode, the playbook's defaults (batches of one, no
+            # failure allowed): the refused host comes first, and every host
+            # is still predicted; not a byte written ----
+            status, results, stats, seconds = fleet.playbook(
+                'orvix.boards.rollout', inventory, {'orvix_report_file': summary_file}, check=True)
             print('check mode run: %.1f s' % seconds)
             self.assertEqual(fleet.flash_hashes(), untouched)
+            self.assertEqual(sorted(results['Read the boards of the host']), sorted(names))
             upgrade = results['Upgrade the boards that need it']
             self.assertEqual({h: bool(r['changed']) for h, r in upgrade.items()},
                              {'refused': False, 'old': True, 'pair': True, 'corrupt': True,
                               'current': False})
             self.assertIn('would upgrade board 0 (s/n 1201)', upgrade['old']['msg'])
             self.assertIn('would upgrade board 1 (s/n 1302)', upgrade['pair']['msg'])
+            self.assertIn('and read each back', upgrade['pair']['msg'])
             self.assertNotIn('board 0', upgrade['pair']['msg'])
-            self.assertTrue(upgrade['refused']['failed'])
-            self.assertIn(DRIVER_REASON, upgrade['refused']['msg'])
             self.assertEqual([h for h, r in upgrade.items() if r.get('failed')], ['refused'])
+            self.assertIn(DRIVER_REASON, upgrade['refused']['msg'])
             self.assertTrue(all(r['upgraded'] == [] for r in upgrade.values()))
+            # No host failed in the role; the last play names the one that would.
+            self.assertEqual(sum(s['failures'] for s in stats.values()), 1)
+            dry_run = list(results['Fail the dry run when a host would fail'].values())
+            self.assertEqual(len(dry_run), 1)
+            self.assertEqual(dry_run[0]['msg'], 'In a real run these hosts would fail: refused')
             self.assertEqual(status, 2)
+            # The last batch's report lists every host's boards, and the counts.
+            report = results['Print the fleet report after the upgrade'][names[-1]]['msg']
+            self.assertEqual(len(report), 1 + 6 + 1, report)
+            self.assertIn('would upgrade', '\n'.join(report))
+            self.assertEqual(report[-1], 'boards 6 (refused 1, up to date 2, upgrade available 3); '
+                                         'not current 4; hosts failed 1 (refused)')
+            with open(summary_file) as summary:
+                summary = json.load(summary)
+            self.assertEqual([h['host'] for h in summary['hosts']], names)
+            self.assertEqual(summary['counts'], {'refused': 1, 'up to date': 2,
+                                                 'upgrade available': 3})
+            self.assertEqual(summary['failed_hosts'], ['refused'])
 
             # ---- batches of one, no failure allowed: the refused host comes
             # first, and no later batch runs ----
@@ -176,7 +202,7 @@ class Rollout(unittest.TestCase):
             self.assertFalse(results['Upgrade the boards that need it']['current'].get('failed'))
             self.assertEqual(fleet.flash_hashes(), untouched)
 
-            # ---- the real run ----
+            # ---- the real run, every upgraded board read back ----
             status, results, stats, wall = fleet.playbook('orvix.boards.rollout', inventory,
                                                           all_at_once)
             self.assertEqual(status, 2)
@@ -196,14 +222,23 @@ class Rollout(unittest.TestCase):
                     board = next(b for b in upgrade[host]['boards'] if b['upgraded'])
                     self.assertEqual((board['verdict_before'], board['verdict_after'], board['rc']),
                                      (AVAILABLE, UP_TO_DATE, 0))
+                    self.assertEqual(board['read_back']['state'], 'matches')
                     self.assertEqual(set(versions(board['regions_before']).values()), {OLD_SET})
                     self.assertEqual(set(versions(board['regions_after']).values()), {NEW_SET})
                     self.assertIn("Programming 10 6 1.0.32.29 4194304 'sx 20120416 4.11'",
                                   board['log'])
                     self.assertEqual(board['failed_regions'], [])
+                    # The history says the board was simulated (the device
+                    # endpoints here are orvixsim's).
+                    record = fleet.history(host)[-1]
+                    self.assertEqual((record['answer'], record['reached']),
+                                     ('upgraded', 'simulator'))
             corrupt = upgrade['corrupt']
             self.assertTrue(corrupt['failed'])
             self.assertIn('flash region 1 (KX_ERROR_FLASH_VERIFY', corrupt['msg'])
+            # Read back, the board does not hold its image either.
+            self.assertIn('board 0 (s/n 1501) does not hold its image after the upgrade: region 1 '
+                          'differs', corrupt['msg'])
             self.assertEqual([(f['region'], f['code']) for f in corrupt['boards'][0]['failed_regions']],
                              [(1, 70)])
             self.assertEqual(corrupt['boards'][0]['rc'], 1)
@@ -219,28 +254,53 @@ class Rollout(unittest.TestCase):
             # The report after names every host's boards and what happened.
             report = '\n'.join(results['Print the fleet report after the upgrade']
                                .popitem()[1]['msg'])
-            for line in ('refused (driver)', 'refused', 'upgraded', 'failed: region 1',
+            for line in ('refused (driver)', 'refused', 'upgraded, read back', 'failed: region 1',
                          'unchanged'):
                 self.assertIn(line, report)
-            self.assertEqual(len(report.splitlines()), 1 + 6)
+            self.assertEqual(len(report.splitlines()), 1 + 6 + 1)
 
             upgrades = sum(r['seconds'] for r in upgrade.values())
-            print('fleet rollout: %d hosts in one batch, %d boards upgraded, wall time %.1f s, '
-                  'the upgrades (orvixup runs) %.1f s together (%s)'
+            print('fleet rollout: %d hosts in one batch, %d boards upgraded and read back, '
+                  'wall time %.1f s, the upgrades (orvixup runs) %.1f s together (%s)'
                   % (len(fleet.hosts), sum(len(r['upgraded']) for r in upgrade.values()),
                      wall, upgrades, ', '.join('%s %.1f s' % (h, r['seconds'])
                                                for h, r in upgrade.items() if r['upgraded'])))
 
-            # ---- a second run changes nothing ----
-            status, results, stats, seconds = fleet.playbook('orvix.boards.rollout', inventory,
-                                                             all_at_once)
-            print('second run: %.1f s' % seconds)
-            self.assertEqual(fleet.flash_hashes(), upgraded)
-            self.assertEqual([h for h, s in stats.items() if s['changed']], [])
-            upgrade = results['Upgrade the boards that need it']
-            self.assertTrue(all(r['upgraded'] == [] for r in upgrade.values()))
-            self.assertEqual([h for h, r in upgrade.items() if r.get('failed')], ['refused'])
+            # ---- the corrupt board's fault is gone (its simulator restarted
+            # on the same flash, as after a power cycle); a second run, a
+            # canary host and then half and the rest, repairs it and writes
+            # nothing else ----
+            fleet.restart('corrupt', ['serial=1501'])
+            order = ['corrupt', 'current', 'old', 'pair', 'refused']
+            status, results, stats, seconds = fleet.playbook(
+                'orvix.boards.rollout', fleet.inventory(order),
+                {'orvix_rollout_serial': [1, '50%', '100%'], 'orvix_report_file': summary_file})
+            print('second run, canary and percentages, one host repaired: %.1f s' % seconds)
+            # One report per batch, from the batch's first host: every batch ran.
+            self.assertEqual(sorted(results['Print the fleet report']), ['corrupt', 'current', 'pair'])
+            self.assertEqual([h for h, s in stats.items() if s['changed']], ['corrupt'])
+            self.assertEqual(sorted(h for h, s in stats.items() if s['failures']), ['refused'])
             self.assertEqual(status, 2)
+            repair = results['Upgrade the boards that need it']['corrupt']
+            self.assertEqual((repair['boards'][0]['verdict_before'],
+                              repair['boards'][0]['verdict_after'],
+                              repair['boards'][0]['read_back']['state']),
+                             ('upgrade failed', UP_TO_DATE, 'matches'))
+            # The image written again is byte for byte the one already there
+            # (the fault was in the read-back); no other board was written.
+            self.assertEqual(fleet.flash_hashes(), upgraded)
+            record = fleet.history('corrupt')[-1]
+            self.assertEqual((record['answer'], [r['result'] for r in record['regions']]),
+                             ('upgraded', ['programmed'] * len(UPGRADED_REGIONS)))
+            with open(summary_file) as summary:
+                summary = json.load(summary)
+            self.assertEqual(summary['counts'], {'refused': 1, 'up to date': 5})
+            self.assertEqual(summary['not_current'], 1)
+            boards = {(h['host'], b['index']): b for h in summary['hosts'] for b in h['boards']}
+            self.assertEqual(boards[('corrupt', 0)]['last_upgrade']['result'], 'upgraded')
+            self.assertEqual(boards[('old', 0)]['image_set'], NEW_SET)
+            self.assertEqual(boards[('refused', 0)]['image_set'], OLD_SET)
+            self.assertEqual(boards[('pair', 1)]['last_upgrade']['result'], 'upgraded')
 
 
 def main():

@@ -56,6 +56,22 @@ history::Location at(const std::string& path) {
   return location;
 }
 
+// Every record of the file, kept (the readers of the programs keep less).
+struct ReadBack {
+  history::History history;
+  std::vector<nlohmann::ordered_json> records;
+  std::string error;
+  bool ok = false;
+};
+
+ReadBack read_back(const std::string& path) {
+  ReadBack read;
+  read.ok = history::read_history(
+      at(path), [&](nlohmann::ordered_json&& record) { read.records.push_back(std::move(record)); }, read.history,
+      read.error);
+  return read;
+}
+
 TEST(HistoryTime, UtcTextsReadBackAsSeconds) {
   const struct {
     const char* text;
@@ -89,35 +105,34 @@ TEST(HistoryFile, ATornLineIsSkippedWithANoteAndTheNextRecordStaysWhole) {
   const std::string torn = history::record_line(record_of(1, 1002)).substr(0, 40);
   write_all(path, first + torn);
 
-  history::History read;
-  std::string error;
-  ASSERT_TRUE(history::read_history(path, read, error)) << error;
+  const ReadBack read = read_back(path);
+  ASSERT_TRUE(read.ok) << read.error;
   ASSERT_EQ(read.records.size(), 1u);
   EXPECT_EQ(read.records[0]["serial"], 1001);
-  ASSERT_EQ(read.notes.size(), 1u);
-  EXPECT_EQ(read.notes[0], "line 2 is torn (the last line has no line end); skipped");
+  ASSERT_EQ(read.history.notes.size(), 1u);
+  EXPECT_EQ(read.history.notes[0], "line 2 is torn (the last line has no line end); skipped");
 
   // The next record starts a line of its own; the torn one is then a bad
   // line in the middle, skipped as well.
   const std::string third = history::record_line(record_of(2, 1003));
+  std::string error;
   ASSERT_TRUE(history::append_record(at(path), third, error)) << error;
   EXPECT_EQ(read_all(path), first + torn + "\n" + third);
-  history::History again;
-  ASSERT_TRUE(history::read_history(path, again, error)) << error;
+  const ReadBack again = read_back(path);
+  ASSERT_TRUE(again.ok) << again.error;
   ASSERT_EQ(again.records.size(), 2u);
   EXPECT_EQ(again.records[1]["serial"], 1003);
-  ASSERT_EQ(again.notes.size(), 1u);
-  EXPECT_EQ(again.notes[0], "line 2 is not a record; skipped");
+  ASSERT_EQ(again.history.notes.size(), 1u);
+  EXPECT_EQ(again.history.notes[0], "line 2 is not a record; skipped");
   std::remove(path.c_str());
 }
 
 // Every writer's records whole and in its own order, each of its labels of
 // the writer's own length.
 void expect_whole_records(const std::string& path, int writers, int records_each) {
-  history::History read;
-  std::string error;
-  ASSERT_TRUE(history::read_history(path, read, error)) << error;
-  EXPECT_TRUE(read.notes.empty()) << read.notes[0];
+  const ReadBack read = read_back(path);
+  ASSERT_TRUE(read.ok) << read.error;
+  EXPECT_TRUE(read.history.notes.empty()) << read.history.notes[0];
   ASSERT_EQ(read.records.size(), std::size_t(writers * records_each));
   std::map<int, int> next_serial;
   for (const auto& record : read.records) {
@@ -155,11 +170,39 @@ TEST(HistoryFile, ConcurrentThreadsAppendWholeLines) {
 }
 
 TEST(HistoryFile, AMissingFileIsAnEmptyHistory) {
-  history::History read;
-  std::string error;
-  ASSERT_TRUE(history::read_history("no-such-folder/history.jsonl", read, error)) << error;
-  EXPECT_TRUE(read.missing);
+  const ReadBack read = read_back("no-such-folder/history.jsonl");
+  ASSERT_TRUE(read.ok) << read.error;
+  EXPECT_TRUE(read.history.missing);
   EXPECT_TRUE(read.records.empty());
+}
+
+TEST(HistoryFile, TheBoardSummaryKeepsPerSerialTheLastRecordTheLastEndAndALaterStart) {
+#ifdef _WIN32
+  const std::string path = std::string(std::getenv("TEMP")) + "\\orvix-summary-history.jsonl";
+#else
+  kxtest::TempDir dir;
+  const std::string path = dir.path() + "/history.jsonl";
+#endif
+  // serial 1: started, upgraded, aborted, started (open); serial 2: started,
+  // upgraded, refused; a record without a serial number.
+  const char* lines[] = {
+      R"({"n":1,"serial":1,"answer":"started"})",  R"({"n":2,"serial":2,"answer":"started"})",
+      R"({"n":3,"serial":1,"answer":"upgraded"})", R"({"n":4,"answer":"aborted"})",
+      R"({"n":5,"serial":2,"answer":"upgraded"})", R"({"n":6,"serial":1,"answer":"aborted"})",
+      R"({"n":7,"serial":1,"answer":"started"})",  R"({"n":8,"serial":2,"answer":"refused"})",
+  };
+  std::string text;
+  for (const char* line : lines) text += std::string(line) + "\n";
+  write_all(path, text);
+  history::History kept;
+  history::BoardSummary summary;
+  std::string error;
+  ASSERT_TRUE(history::read_history(at(path), summary.sink(), kept, error)) << error;
+  summary.take(kept);
+  std::vector<int> order;
+  for (const auto& record : kept.records) order.push_back(record["n"]);
+  EXPECT_EQ(order, (std::vector<int>{3, 5, 7, 8}));
+  std::remove(path.c_str());
 }
 
 TEST(HistoryLocation, TheVariableNamesTheFileOrSwitchesItOff) {
@@ -216,7 +259,7 @@ TEST(HistoryFile, ConcurrentWritersAppendWholeLines) {
   expect_whole_records(path, kWriters, kRecords);
 }
 
-TEST(HistoryFile, AFullDiskOrAFolderInPlaceOfTheFileIsAnError) {
+TEST(HistoryFile, ADeviceOrAFolderInPlaceOfTheFileIsAnError) {
   std::string error;
   EXPECT_FALSE(history::append_record(at("/dev/full"), history::record_line(record_of(0, 1)), error));
   EXPECT_NE(error, "");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "history_log.h"
+#include "platform/device.h"
 #include "orvixinfo_run.h"
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
@@ -147,6 +148,29 @@ TEST(HistoryConcurrency, TwoUpgradesAtOnceBothLandWhole) {
   }
 }
 
+// A record says what answered for its board, so that records of simulated
+// boards can be told from those of boards behind a driver. Device endpoints,
+// where this system has them, are orvixsim's stand-in for the driver.
+TEST(HistoryReach, TheRecordNamesTheSimulatorOnEitherFront) {
+  const char* endpoint = platform::device_paths_reach_endpoints() ? "simulator" : "driver";
+  const struct {
+    bool device_front;
+    const char* reached;
+  } cases[] = {{false, "simulator"}, {true, endpoint}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reached);
+    SimProcess sim(kxtest::front_options(c.device_front, {"serial=1301,driver=2.9.0.0"}));
+    ASSERT_TRUE(sim.ready());
+    kxtest::TempDir dir;
+    const std::string path = dir.path() + "/history.jsonl";
+    const auto r = orvixup_log::run({}, "", orvixup_log::kQuickRunMs, {history_env(path)});
+    const auto records = records_of(path);
+    ASSERT_EQ(records.size(), 1u) << r.out << r.err;
+    EXPECT_EQ(records[0]["answer"], "refused");
+    EXPECT_EQ(records[0]["reached"], c.reached);
+  }
+}
+
 TEST(HistoryUnwritable, OneWarningLineAndNothingElseChanges) {
   // Two refused boards: two records that cannot be written, one warning.
   SimProcess sim(kxtest::front_options(true, {"driver=2.9.0.0", "epld=0x10056"}));
@@ -159,7 +183,7 @@ TEST(HistoryUnwritable, OneWarningLineAndNothingElseChanges) {
   const std::string cases[] = {
       dir.path(),                     // a folder where the file should be
       plain_file + "/history.jsonl",  // a folder that cannot exist
-      "/dev/full",                    // a full disk
+      "/dev/full",                    // a device (a full disk, were it written)
   };
   for (const std::string& path : cases) {
     SCOPED_TRACE(path);

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "platform/message_report.h"
 #include "platform/object_names.h"
 #include "platform/process.h"
+#include "platform/safe_files.h"
 #include "support/temp_dir.h"
 #include "support/scoped_env.h"
 
@@ -140,6 +142,37 @@ TEST(ObjectNames, NamespaceAndDefaultDeviceDir) {
   EXPECT_EQ(platform::device_dir(), "/tmp/orvix-devices-" + std::to_string(geteuid()));
   ScopedEnv runtime_set("XDG_RUNTIME_DIR", "/run/user/7");
   EXPECT_EQ(platform::device_dir(), "/run/user/7/orvix-devices");
+}
+
+TEST(ObjectNames, TheObjectsFolderIsOneThatOnlyTheUserCanCreateNamesIn) {
+  kxtest::TempDir runtime;  // the user's own, 0700
+  ScopedEnv own("XDG_RUNTIME_DIR", runtime.path().c_str());
+  EXPECT_EQ(platform::shared_object_dir(), runtime.path());
+  EXPECT_EQ(platform::shared_object_path("event", "E").rfind(runtime.path() + "/kx-", 0), 0u);
+  std::string error;
+  EXPECT_TRUE(platform::prepare_shared_object_dir(error)) << error;
+
+  // A runtime folder that others can write (or that is another user's, as
+  // one kept across a change of user) is not used: the per-user folder is.
+  const std::string open_folder = runtime.path() + "/open";
+  ASSERT_EQ(mkdir(open_folder.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(open_folder.c_str(), 0777), 0);
+  ScopedEnv shared("XDG_RUNTIME_DIR", open_folder.c_str());
+  const std::string fallback = platform::shared_object_dir();
+  EXPECT_EQ(fallback.substr(fallback.rfind('/')), "/kx-" + std::to_string(geteuid()));
+  EXPECT_FALSE(platform::folder_is_ours(open_folder, error));
+  EXPECT_NE(error.find("writable by other users (mode 0777); refused"), std::string::npos) << error;
+}
+
+TEST(ObjectNames, AnOverlongNamespaceIsNamed) {
+  std::string error;
+  {
+    ScopedEnv fits("KX_SIM_NAMESPACE", std::string(platform::kMaxNamespaceLength, 'n').c_str());
+    EXPECT_TRUE(platform::namespace_fits(error));
+  }
+  ScopedEnv too_long("KX_SIM_NAMESPACE", std::string(platform::kMaxNamespaceLength + 1, 'n').c_str());
+  EXPECT_FALSE(platform::namespace_fits(error));
+  EXPECT_EQ(error, "KX_SIM_NAMESPACE is too long (129 characters; at most 128)");
 }
 
 TEST(DebugOutput, GoesToTheNamedFileOrNowhere) {

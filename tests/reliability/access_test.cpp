@@ -25,6 +25,7 @@
 #include "platform/device.h"
 #include "platform/named_event.h"
 #include "platform/named_mutex.h"
+#include "platform/object_names.h"
 #include "platform/shared_section.h"
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
@@ -41,13 +42,13 @@ constexpr uid_t kNobody = 65534;
 constexpr gid_t kNogroup = 65534;
 constexpr std::uint32_t kBoardMemory = 4u * 1024u * 1024u;
 
-// The files behind the simulator's named objects (in /dev/shm) and, for the
-// device front, its endpoints.
+// The files behind the simulator's named objects (in this user's folder of
+// them) and, for the device front, its endpoints.
 std::vector<std::string> object_files(const SimProcess& sim, bool device) {
   std::vector<std::string> files;
   const std::string mine = "kx-" + std::to_string(geteuid()) + "-";
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error)) {
+  for (const auto& entry : std::filesystem::directory_iterator(platform::shared_object_dir(), error)) {
     const std::string name = entry.path().filename().string();
     if (name.rfind(mine, 0) == 0 && name.find("-" + sim.sim_namespace()) != std::string::npos) {
       files.push_back(entry.path().string());
@@ -213,11 +214,15 @@ TEST(OtherUser, LiveObjectsOfAnotherUserUnderOurNamesAreNotUsed) {
       for (const auto& pair : *this) unlink(pair.second.c_str());
     }
   } links;
+  // The other user's folder of names (no XDG_RUNTIME_DIR of theirs serves).
+  const std::string their_dir = "/dev/shm/kx-" + std::to_string(kNobody);
+  std::string why;
+  ASSERT_TRUE(platform::prepare_shared_object_dir(why)) << why;
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error)) {
+  for (const auto& entry : std::filesystem::directory_iterator(their_dir, error)) {
     const std::string name = entry.path().filename().string();
     if (name.rfind(theirs, 0) == 0 && name.find(ns) != std::string::npos) {
-      links.emplace_back(entry.path().string(), "/dev/shm/" + ours + name.substr(theirs.size()));
+      links.emplace_back(entry.path().string(), platform::shared_object_dir() + "/" + ours + name.substr(theirs.size()));
     }
   }
   EXPECT_GE(links.size(), 5u) << "the other simulator's objects";

@@ -15,6 +15,7 @@
 #include "protocol/device_endpoint.h"
 #include "platform/named_event.h"
 #include "platform/named_mutex.h"
+#include "platform/object_names.h"
 #include "platform/shared_file.h"
 #include "platform/shared_section.h"
 #include "protocol/simulator_extension.h"
@@ -143,11 +144,12 @@ IdleChild::~IdleChild() {
 }
 
 void remove_leftover_objects(const std::string& sim_namespace) {
-  // Named objects live in /dev/shm as kx-<uid>-<kind>-<namespace><name>.
+  // Named objects live in the user's folder of them as
+  // kx-<uid>-<kind>-<namespace><name>.
   const std::string marker = "-" + sim_namespace;
   const std::string mine = "kx-" + std::to_string(geteuid()) + "-";
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error)) {
+  for (const auto& entry : std::filesystem::directory_iterator(platform::shared_object_dir(), error)) {
     const std::string name = entry.path().filename().string();
     if (name.rfind(mine, 0) == 0 && name.find(marker) != std::string::npos) std::filesystem::remove(entry.path(), error);
   }

@@ -38,6 +38,7 @@
 #include "transport/interface/simulator_connection.h"
 #include "transport/interface/simulator_device.h"
 #include "protocol/simulator_extension.h"
+#include "transport/extension/simulator_extension.h"
 #include "transport/interface/simulator_limits.h"
 #include "transport/interface/simulator_transport.h"
 #include "protocol/driver_records.h"
@@ -519,6 +520,9 @@ TEST_P(SimulatorPaths, MessageNotSentOrNotAnsweredIsNeverReportedAsDone) {
     bool hold_mutex;  // else: the simulator is stopped
   };
   for (const Case c : {Case{"mutex held by another thread", true}, Case{"simulator stopped", false}}) {
+    // A fast-channel lock that is not had in time sends the message through
+    // the interface instead (AHolderOfTheFastChannelThatStopped...).
+    if (c.hold_mutex && GetParam() == Path::extension) continue;
     std::promise<void> release;
     std::promise<void> taken;
     std::thread holder;
@@ -563,6 +567,44 @@ TEST_P(SimulatorPaths, MessageNotSentOrNotAnsweredIsNeverReportedAsDone) {
     int value = 0;
     EXPECT_EQ(query(kx, KX_QUERY_DEVTYPE, &value), KX_OK) << c.what << ": afterwards";
   }
+  EXPECT_EQ(kx_close(kx), KX_OK);
+}
+
+TEST_F(SimulatorTransportTest, AHolderOfTheFastChannelThatStoppedCostsOneLimitThenTheInterfaceCarriesAll) {
+  kxtest::SimProcess server(simulator());
+  ASSERT_TRUE(server.ready());
+  kx_handle* kx = kx_open("");
+  ASSERT_NE(kx, nullptr);
+  kx::sys::SimulatorConnection* connection = connection_of(kx);
+  ASSERT_TRUE(uses_fast_channel(kx)) << "the simulator offers its fast channel";
+  const auto* extension = static_cast<const kx::sys::SimulatorExtension*>(connection->extension.get());
+  kx::sys::simulator_set_wait_limits(300, 300);
+
+  // Another client takes the channel's lock and is stopped holding it.
+  const pid_t holder = fork();
+  if (holder == 0) {
+    MessageLock lock(Path::extension);
+    if (!lock.opened() || lock.wait(5000) != platform::WaitResult::signaled) _exit(1);
+    raise(SIGSTOP);
+    _exit(0);
+  }
+  ASSERT_TRUE(kxtest::wait_until_stopped(holder));
+
+  // Every message is answered, the first after one lock limit; the
+  // connection gave the channel up, so the others wait for no lock limit.
+  for (int i = 0; i < 3; ++i) {
+    int value = 0;
+    EXPECT_EQ(query(kx, KX_QUERY_DEVTYPE, &value), KX_OK) << i;
+    EXPECT_EQ(value, KX_DEVTYPE_ORVIX) << i;
+    EXPECT_TRUE(extension->channel_given_up.load()) << i;
+  }
+  unsigned char bytes[16];
+  std::memset(bytes, 0x5A, sizeof bytes);
+  EXPECT_EQ(kx::sys::simulator_transfer(connection, true, bytes, sizeof bytes, 0, 0), KX_OK);
+  EXPECT_EQ(bytes[0], 0) << "the board's memory, read through the interface";
+
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
   EXPECT_EQ(kx_close(kx), KX_OK);
 }
 

@@ -24,7 +24,10 @@ using namespace orvixup_log;
 
 TEST(OrvixupCommandLine, UnknownArgumentPrintsUsageOnly) {
   const std::vector<std::vector<std::string>> cases = {
-      {"pci,card:1"}, {"card:1"}, {"-c", "-c"}, {"PCI,card"}, {"-x", "PCI,card:0"}, {""}};
+      {"pci,card:1"}, {"card:1"}, {"-c", "-c"}, {"PCI,card"}, {"-x", "PCI,card:0"}, {""},
+      // The board number: whole decimal digits of a board that orvixup walks.
+      {"PCI,card:"}, {"PCI,card:0x0"}, {"PCI,card:-1"}, {"PCI,card: 1"}, {"PCI,card:1x"}, {"PCI,card:8"},
+      {"PCI,card:99999999999"}};
   for (const auto& args : cases) {
     RunResult r = run(args, "\n");
     SCOPED_TRACE(args[0]);
@@ -37,7 +40,7 @@ TEST(OrvixupCommandLine, NoBoardPrintsTheClosingBlockAndWaits) {
   const std::vector<std::string> env = {"KX_SIM_NAMESPACE=" + kxtest::unique_namespace(),
                                         "KX_DEVICE_DIR=" + empty_devices.path()};
   const std::vector<std::vector<std::string>> cases = {
-      {}, {"-c"}, {"PCI,card:3"}, {"-c", "PCI,card:1", "ignored"}, {"PCI,card:"}};
+      {}, {"-c"}, {"PCI,card:3"}, {"-c", "PCI,card:1", "ignored"}, {"PCI,card:7"}};
   for (const auto& args : cases) {
     RunResult r = run(args, "", kQuickRunMs, env);
     SCOPED_TRACE(args.empty() ? "(none)" : args[0]);

@@ -1,8 +1,13 @@
 // The upgrade history and the metrics of the Windows edition, under Wine:
 // orvixup.exe appends its record under %ProgramData%\Orvix, orvixinfo.exe
 // reads it back and replaces a metrics file, and a history that cannot be
-// written is one warning line that changes nothing else.
+// written is one warning line that changes nothing else. The system's
+// folder gets an access list of its own, and one that other users may
+// write is refused.
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -134,6 +139,101 @@ TEST_F(RefusedBoard, AnUnwritableHistoryIsOneWarningLine) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }
   std::remove(plain.c_str());
+}
+
+// The user that runs the test (and the programs it starts).
+PSID current_user() {
+  alignas(8) static unsigned char buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+  HANDLE token = nullptr;
+  DWORD length = 0;
+  if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+    GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &length);
+    CloseHandle(token);
+  }
+  return reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid;
+}
+
+// Whether an entry of the folder's access list lets someone other than the
+// administrators, SYSTEM, the creator-owner placeholder or the user who
+// runs the programs write there.
+bool others_may_write(const std::string& folder, std::string& why) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ACL* dacl = nullptr;
+  if (GetNamedSecurityInfoA(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                            nullptr, &descriptor) != ERROR_SUCCESS) {
+    why = "security unreadable";
+    return true;
+  }
+  bool open = dacl == nullptr;
+  for (DWORD k = 0; dacl != nullptr && k < dacl->AceCount; ++k) {
+    void* entry = nullptr;
+    if (!GetAce(dacl, k, &entry) || static_cast<ACE_HEADER*>(entry)->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
+    auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+    PSID sid = &allowed->SidStart;
+    if (IsWellKnownSid(sid, WinBuiltinAdministratorsSid) || IsWellKnownSid(sid, WinLocalSystemSid) ||
+        IsWellKnownSid(sid, WinCreatorOwnerSid) || EqualSid(sid, current_user()))
+      continue;
+    if ((allowed->Mask & (FILE_ADD_FILE | FILE_WRITE_DATA | GENERIC_WRITE | GENERIC_ALL | WRITE_DAC)) != 0) {
+      char* text = nullptr;
+      ConvertSidToStringSidA(sid, &text);
+      why = std::string("writable by ") + (text != nullptr ? text : "?");
+      LocalFree(text);
+      open = true;
+    }
+  }
+  LocalFree(descriptor);
+  return open;
+}
+
+void remove_folder(const std::string& folder) {
+  for (const char* name : {"\\history.jsonl", "\\orvix.prom"}) std::remove((folder + name).c_str());
+  RemoveDirectoryA(folder.c_str());
+}
+
+TEST_F(RefusedBoard, TheSystemFolderIsTheAdministratorsAloneAndAnOpenOneIsRefused) {
+  kxtest::ScopedEnv history("ORVIX_HISTORY", nullptr);
+  const char* data = std::getenv("ProgramData");
+  ASSERT_NE(data, nullptr);
+  const std::string folder = std::string(data) + "\\Orvix";
+  remove_folder(folder);
+
+  // Made by orvixup.exe: administrators and SYSTEM write, users read.
+  const RunOutcome made = run(orvixup(), {});
+  EXPECT_EQ(made.err, "");
+  std::string why;
+  EXPECT_FALSE(others_may_write(folder, why)) << why;
+
+  // The metrics file: a folder in its place is refused and left as it is.
+  const RunOutcome prom = run(orvixinfo(), {"--prometheus", "--output", folder});
+  EXPECT_EQ(prom.status, 3);
+  EXPECT_NE(prom.err.find("a folder, not a regular file; left as it is"), std::string::npos) << prom.err;
+  EXPECT_NE(GetFileAttributesA(folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+
+  // A folder that a user made first, open to everyone: refused by both
+  // programs, the upgrade itself unchanged.
+  remove_folder(folder);
+  SECURITY_ATTRIBUTES open{};
+  open.nLength = sizeof open;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA("D:P(A;OICI;FA;;;WD)", SDDL_REVISION_1,
+                                                                   &open.lpSecurityDescriptor, nullptr));
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), &open));
+  LocalFree(open.lpSecurityDescriptor);
+  if (!others_may_write(folder, why)) {
+    remove_folder(folder);
+    GTEST_SKIP() << "this Wine keeps no access list of a folder (it shows one made from the file's mode): "
+                    "an open folder cannot be made here";
+  }
+  const RunOutcome refused = run(orvixup(), {});
+  EXPECT_EQ(refused.out, made.out);
+  EXPECT_EQ(refused.status, made.status);
+  EXPECT_NE(refused.err.find("writable by other users than the administrators; refused"), std::string::npos)
+      << refused.err;
+  std::ofstream(folder + "\\history.jsonl") << "{\"serial\":1}\n";
+  const RunOutcome info = run(orvixinfo(), {"--history"});
+  EXPECT_EQ(info.status, 3) << info.out;
+  EXPECT_NE(info.err.find("refused"), std::string::npos) << info.err;
+
+  remove_folder(folder);
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ int SimulatorExtension::result(const unsigned char* area) const {
 }
 
 bool SimulatorExtension::carries(const Message& message) const {
-  return channel.base != nullptr && message.size <= sim::kChannelMaxRecord;
+  return channel.base != nullptr && message.size <= sim::kChannelMaxRecord &&
+         !channel_given_up.load(std::memory_order_relaxed);
 }
 
 std::unique_ptr<AnnouncedExtension> read_announced_extension(void* view, std::size_t size, bool* stale) {

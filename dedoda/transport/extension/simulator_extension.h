@@ -4,6 +4,7 @@
 // the result word, and the fast channel (simulator_fast_exchange.cpp).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -40,6 +41,11 @@ class SimulatorExtension final : public AnnouncedExtension {
   std::unique_ptr<platform::SharedLock> channel_lock;
   std::unique_ptr<platform::WordWake> server_wake;
   std::unique_ptr<platform::WordWake> client_wake;
+  // Set once the channel's lock could not be had within the message limit
+  // (a holder that stopped, or one that keeps it very long): from then on
+  // this connection's messages take the interface's exchange, so a stopped
+  // holder costs one limit, not one per message.
+  std::atomic<bool> channel_given_up{false};
 };
 
 }  // namespace kx::sys

@@ -68,7 +68,14 @@ bool SimulatorExtension::join_fast_channel() {
 
 int SimulatorExtension::exchange(SimulatorConnection& c, const Message& m) {
   platform::SharedLock& lock = *channel_lock;
-  if (!take_lock(c, lock, m.rule)) return KX_ERROR_TRANSFER;
+  platform::set_last_error(0);
+  if (!take_lock(c, lock, m.rule)) {
+    if (platform::last_error() != platform::kErrorTimeout) return KX_ERROR_TRANSFER;
+    // Not had within the limit: this message and the later ones go through
+    // the interface's exchange.
+    channel_given_up.store(true, std::memory_order_relaxed);
+    return plain_exchange(c, m);
+  }
 
   sim::ChannelTurn* turn = channel.turn();
   // A message that an earlier sender left in the simulator's hands (it died

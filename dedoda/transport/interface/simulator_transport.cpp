@@ -27,9 +27,11 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "dedoda.h"
 #include "platform/last_error.h"
+#include "platform/object_names.h"
 #include "platform/process.h"
 #include "transport/answer_limits.h"
 #include "transport/interface/simulator_connection.h"
@@ -219,6 +221,14 @@ SimulatorConnection* simulator_open(int variant, int index) {
   if (c == nullptr) return nullptr;
   // Only variant 0 with index 0 reaches the simulator.
   if (variant != 0 || index != 0) {
+    simulator_close(c);
+    return nullptr;
+  }
+  // A namespace too long for the names is a setting to mend: said once per
+  // open, since no simulator can be found under it.
+  std::string too_long;
+  if (!platform::namespace_fits(too_long)) {
+    kx::trace::report_error("simulator_driver_open: %s\n", too_long.c_str());
     simulator_close(c);
     return nullptr;
   }

@@ -21,6 +21,9 @@ description:
     answering or a bad I(board)), or an C(orvixinfo) that cannot be run, fails
     the task with the program's message. Exit statuses 1 (a board is not up to
     date) and 2 (no Orvix board) are results, in RV(status).
+  - A document whose shape is not what the module reads (C(boards) not a
+    list, a C(verdict) that is not an object, an C(index) that is not a whole
+    number 0 to 7) fails the task with a message that names the key.
   - Works on POSIX hosts (through C(ansible.builtin.command)) and on Windows
     hosts reached over WinRM or over SSH with PowerShell (through
     C(ansible.windows.win_command), so the collection C(ansible.windows) must be
@@ -36,9 +39,26 @@ options:
     default: orvixinfo
   board:
     description:
-      - Read only this board index (0 to 7), as C(orvixinfo --board).
+      - Read only this board index (0 to 7), as C(orvixinfo --board), or the
+        boards of a list of indices (one C(orvixinfo) run each, merged).
+      - A whole number or its decimal text; anything else (C(1.9), C(true))
+        fails the task and runs nothing.
       - Without it, every index that the library can open.
-    type: int
+    type: raw
+  verify:
+    description:
+      - Read every region back (C(orvixinfo --verify)) and compare it with the
+        image that its label names; each board gains C(verify) with the result.
+      - Costs as many requests as the read-back of an upgrade, per board.
+    type: bool
+    default: false
+  history:
+    description:
+      - Also read the host's upgrade history (C(orvixinfo --history --json));
+        each board gains C(last_upgrade), its last record.
+      - A history that cannot be read is a warning, and C(last_upgrade) stays C(null).
+    type: bool
+    default: false
 attributes:
   check_mode:
     support: full
@@ -77,6 +97,13 @@ EXAMPLES = r'''
   environment:
     KX_DEVICE_DIR: /run/orvix-devices
 
+- name: Read boards 0 and 2 back and compare them with their images
+  orvix.boards.board_info:
+    board: [0, 2]
+    verify: true
+    history: true
+  register: orvix_checked
+
 - name: Read the boards of a Windows host
   orvix.boards.board_info:
     orvixinfo: C:\Program Files\Orvix\bin\orvixinfo.exe
@@ -90,6 +117,12 @@ boards:
     - Keys include C(index), C(device_type) (C(code), C(name)), C(serial_number),
       C(orvix), C(driver_version), C(cpld_version), C(chip_word), C(chip_pair),
       C(variant_bits), C(flash_size), C(regions), C(firmware), C(verdict) and C(error).
+    - With I(verify), C(verify) (C(state) C(matches), C(differs) or
+      C(incomplete), and per region C(result), C(differing_words),
+      C(first_offset) and C(error)).
+    - With I(history), C(last_upgrade) (C(time), C(result) such as
+      C(upgraded) or C(region 1 verification failed), C(image_set),
+      C(reached) (C(simulator) or C(driver))), or C(null) when none is recorded.
     - A version is C(text) (such as C(1.0.32.29)) and C(numbers) (such as C([1, 0, 32, 29])).
   returned: success
   type: list
@@ -109,7 +142,7 @@ boards:
   contains:
     verdict:
       description:
-        - C(state) is C(up to date), C(upgrade available) or C(refused);
+        - C(state) is C(up to date), C(upgrade available), C(upgrade failed) or C(refused);
           C(regions) names the regions that differ; for C(refused), C(check)
           names the check and C(reason) is C(orvixup)'s message on one line.
         - C(null) for boards of other types.
@@ -154,7 +187,9 @@ from ansible.module_utils.basic import AnsibleModule
 
 def main():
     module = AnsibleModule(argument_spec={'orvixinfo': {'type': 'str', 'default': 'orvixinfo'},
-                                          'board': {'type': 'int'}},
+                                          'board': {'type': 'raw'},
+                                          'verify': {'type': 'bool', 'default': False},
+                                          'history': {'type': 'bool', 'default': False}},
                            supports_check_mode=True)
     module.fail_json(msg='orvix.boards.board_info runs as an action plugin; '
                          'call it by its full name from a playbook')

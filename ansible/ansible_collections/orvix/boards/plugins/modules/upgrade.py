@@ -14,12 +14,19 @@ description:
   - Reads the host's boards with C(orvixinfo --json) first. When every Orvix
     board is up to date it reports C(ok), C(changed=false), and runs nothing else.
   - Otherwise it runs C(orvixup --yes PCI,card:N) for every Orvix board whose
-    verdict is C(upgrade available), one board after the other, so a board that
-    is up to date is never rewritten. C(--yes) answers C(orvixup)'s question
+    verdict is C(upgrade available) or C(upgrade failed) (its last upgrade
+    failed or was cut off, or its contents differ), one board after the other,
+    so a board that is up to date is never rewritten and one whose upgrade
+    failed is repaired by the next run. C(--yes) answers C(orvixup)'s question
     and never waits for Enter. Then it reads the boards again and returns each
     board's verdict and region versions before and after, with C(orvixup)'s log.
+  - With I(verify), it then reads each written board back with
+    C(orvixinfo --verify --board N) and fails when a region differs or could
+    not be read, whatever C(orvixup) said.
   - In check mode it reads the boards only, reports C(changed) when a board
-    needs the upgrade, names the boards, and writes nothing.
+    needs the upgrade, names the boards (and says that each would be read
+    back), and writes nothing; a board that would be refused fails the
+    prediction as it would fail the upgrade.
   - It fails when C(orvixup) exits with status 1 (a flash region failed to
     program or to verify; the message names the regions, from the log), when
     an upgraded board is still not up to date afterwards, when C(orvixup) ends
@@ -50,9 +57,23 @@ options:
     default: orvixup
   board:
     description:
-      - Upgrade only this board index (0 to 7).
+      - Upgrade only this board index (0 to 7), or the boards of a list of indices.
+      - A whole number or its decimal text; anything else (C(1.9), C(true))
+        fails the task and runs nothing.
       - Without it, every Orvix board of the host that needs the upgrade.
-    type: int
+    type: raw
+  verify:
+    description:
+      - Read each written board back (C(orvixinfo --verify)) after the upgrade;
+        a board that does not hold its image fails the task.
+    type: bool
+    default: false
+  history:
+    description:
+      - After the upgrade, read the host's upgrade history; each written
+        board's entry gains C(last_upgrade), the record that C(orvixup) wrote.
+    type: bool
+    default: false
   refused:
     description:
       - What a board that C(orvixup)'s checks refuse (old driver, Vexa variant,
@@ -98,6 +119,11 @@ EXAMPLES = r'''
 - name: Say what would be upgraded, writing nothing
   orvix.boards.upgrade:
   check_mode: true
+
+- name: Upgrade boards 0 and 1, and read each back
+  orvix.boards.upgrade:
+    board: [0, 1]
+    verify: true
 
 - name: Upgrade board 2 only, leaving refused boards alone
   orvix.boards.upgrade:
@@ -151,7 +177,7 @@ boards:
       type: int
       returned: always
     verdict_before:
-      description: C(up to date), C(upgrade available) or C(refused), before the upgrade.
+      description: C(up to date), C(upgrade available), C(upgrade failed) or C(refused), before the upgrade.
       type: str
       returned: always
     verdict_after:
@@ -196,6 +222,17 @@ boards:
       elements: dict
       returned: always
       sample: [{region: 1, code: 70, error: "KX_ERROR_FLASH_VERIFY. Verify of the flash after programming failed."}]
+    read_back:
+      description:
+        - With I(verify), what the read-back found after the upgrade (C(state)
+          C(matches), C(differs) or C(incomplete), and per region C(result),
+          C(differing_words), C(first_offset), C(error)); else C(null).
+      type: dict
+      returned: always
+    last_upgrade:
+      description: With I(history), the board's last history record after the upgrade (C(time), C(result), C(image_set), C(reached)).
+      type: dict
+      returned: when the board was upgraded with I(history)
     log:
       description: C(orvixup)'s log (its standard output); C(null) when it did not run.
       type: str
@@ -216,7 +253,9 @@ from ansible.module_utils.basic import AnsibleModule
 def main():
     module = AnsibleModule(argument_spec={'orvixinfo': {'type': 'str', 'default': 'orvixinfo'},
                                           'orvixup': {'type': 'str', 'default': 'orvixup'},
-                                          'board': {'type': 'int'},
+                                          'board': {'type': 'raw'},
+                                          'verify': {'type': 'bool', 'default': False},
+                                          'history': {'type': 'bool', 'default': False},
                                           'refused': {'type': 'str', 'default': 'fail',
                                                       'choices': ['fail', 'skip']}},
                            supports_check_mode=True)
