@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
     const double seconds = bench::timed_upgrade();
     if (k == 0) first = seconds;
     const double ratio = first > 0 ? seconds / first : 0;
-    std::printf("card %d: whole upgrade %.2f s = %.2f x card 0 (target <= %.1f)\n", k, seconds, ratio, kTarget);
+    std::printf("card %d: whole upgrade %.2f s = %.2f x card 0 (target <= %.1f)\n", k, seconds,
+                ratio, kTarget);
     std::fflush(stdout);
     met = met && seconds > 0 && ratio <= kTarget;
   }

@@ -37,7 +37,7 @@ constexpr double kBusyTarget = 2.0;
 constexpr double kThreadsTarget = 0.5;
 
 struct FrontFigures {
-  double query_1 = 0;    // requests/s
+  double query_1 = 0;  // requests/s
   double query_4 = 0;
   double upgrade_s = 0;  // seconds; negative: failed; 0: not run
 };
@@ -82,7 +82,8 @@ int main(int argc, char** argv) {
     }
   }
   if (busy < 0 || busy > 8 || query_seconds <= 0) {
-    std::fprintf(stderr, "usage: contention_bench [busy-processes] [--no-upgrade] [--query-seconds S]\n");
+    std::fprintf(stderr,
+                 "usage: contention_bench [busy-processes] [--no-upgrade] [--query-seconds S]\n");
     return 2;
   }
   setenv("ORVIXSIM_PATH", ORVIXSIM_BUILD_PATH, 0);
@@ -93,12 +94,14 @@ int main(int argc, char** argv) {
   double sleep_at_once_ns = 0;  // the exchange that sleeps without spinning
   if (busy == 0) {
     floor_ns = bench::median(bench::shared_memory_floor_rounds(20000, 25));
-    std::printf("busy processes: 0; floor (shared memory, both spinning): %.0f ns per round trip\n", floor_ns);
+    std::printf("busy processes: 0; floor (shared memory, both spinning): %.0f ns per round trip\n",
+                floor_ns);
   } else {
     const bench::SpinSleepFloor contended = bench::spin_then_sleep_floor(20000, 5);
     floor_ns = contended.ns;
-    std::printf("busy processes: %d; floor (spin then sleep, best spin %llu us): %.0f ns per round trip\n", busy,
-                static_cast<unsigned long long>(contended.spin_ns / 1000), floor_ns);
+    std::printf(
+        "busy processes: %d; floor (spin then sleep, best spin %llu us): %.0f ns per round trip\n",
+        busy, static_cast<unsigned long long>(contended.spin_ns / 1000), floor_ns);
     for (const bench::SpinBudgetFigure& budget : contended.budgets) {
       std::printf("  spin %2llu us, then sleep: %.0f ns per round trip\n",
                   static_cast<unsigned long long>(budget.spin_ns / 1000), budget.ns);
@@ -111,15 +114,17 @@ int main(int argc, char** argv) {
     const FrontFigures f = measure_front(device_front, upgrade, query_seconds);
     const char* name = device_front ? "device front" : "simulator   ";
     const double threads_ratio = f.query_1 > 0 ? f.query_4 / f.query_1 : 0;
-    std::printf("%s kx_query: 1 thread %.0f/s (%.0f ns), 4 threads %.0f/s total (%.2f x one thread)\n", name,
-                f.query_1, f.query_1 > 0 ? 1e9 / f.query_1 : 0, f.query_4, threads_ratio);
+    std::printf(
+        "%s kx_query: 1 thread %.0f/s (%.0f ns), 4 threads %.0f/s total (%.2f x one thread)\n",
+        name, f.query_1, f.query_1 > 0 ? 1e9 / f.query_1 : 0, f.query_4, threads_ratio);
     met = met && f.query_1 > 0 && threads_ratio >= kThreadsTarget;
     if (upgrade) {
       const double per_request = f.upgrade_s * 1e9 / kRequestsPerUpgrade;
       const double ratio = per_request / floor_ns;
-      std::printf("%s whole upgrade: %.2f s, %.0f ns per request = %.2f x floor (target <= %.1f)", name,
-                  f.upgrade_s, per_request, ratio, target);
-      if (sleep_at_once_ns > 0) std::printf(", %.2f x the exchange without spin", per_request / sleep_at_once_ns);
+      std::printf("%s whole upgrade: %.2f s, %.0f ns per request = %.2f x floor (target <= %.1f)",
+                  name, f.upgrade_s, per_request, ratio, target);
+      if (sleep_at_once_ns > 0)
+        std::printf(", %.2f x the exchange without spin", per_request / sleep_at_once_ns);
       std::printf("\n");
       met = met && f.upgrade_s > 0 && ratio <= target;
     }

@@ -56,7 +56,8 @@ struct FloorChannel {
 std::atomic<std::uint32_t>* active_word(FloorChannel* channel) { return &channel->active; }
 
 double ns_per(Clock::duration elapsed, long count) {
-  return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) /
+  return static_cast<double>(
+             std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) /
          static_cast<double>(count);
 }
 
@@ -91,7 +92,8 @@ RoundResult floor_round(FloorChannel* channel, long requests) {
   RoundResult result = time_round(requests, [&](long i) {
     const std::uint64_t want = base + static_cast<std::uint64_t>(i) + 1;
     channel->ping.value.store(want, std::memory_order_release);
-    while (channel->pong.value.load(std::memory_order_acquire) != want) platform::detail::cpu_relax();
+    while (channel->pong.value.load(std::memory_order_acquire) != want)
+      platform::detail::cpu_relax();
     return true;
   });
   active_word(channel)->store(0);
@@ -143,7 +145,8 @@ RoundResult device_round(platform::Device* device, long requests) {
     record[0] = sizeof record;
     record[1] = 0x2bc3;
     record[2] = 18;
-    return platform::device_io_control(device, 0x103, record, sizeof record, sizeof record, &bytes, &ov);
+    return platform::device_io_control(device, 0x103, record, sizeof record, sizeof record, &bytes,
+                                       &ov);
   });
 }
 
@@ -181,7 +184,8 @@ int main(int argc, char** argv) {
   }
   if (pin) pin_to(1);  // inherited by the children
 
-  void* shared = mmap(nullptr, sizeof(FloorChannel), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  void* shared = mmap(nullptr, sizeof(FloorChannel), PROT_READ | PROT_WRITE,
+                      MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (shared == MAP_FAILED) return 1;
   auto* floor_channel = new (shared) FloorChannel;
   const pid_t floor_pid = fork();
@@ -219,8 +223,10 @@ int main(int argc, char** argv) {
     RoundResult device_result = device_round(device, requests);
     floor_means.push_back(floor_result.mean_ns);
     device_means.push_back(device_result.mean_ns);
-    floor_singles.insert(floor_singles.end(), floor_result.singles.begin(), floor_result.singles.end());
-    device_singles.insert(device_singles.end(), device_result.singles.begin(), device_result.singles.end());
+    floor_singles.insert(floor_singles.end(), floor_result.singles.begin(),
+                         floor_result.singles.end());
+    device_singles.insert(device_singles.end(), device_result.singles.begin(),
+                          device_result.singles.end());
   }
 
   platform::device_close(device);
@@ -239,9 +245,10 @@ int main(int argc, char** argv) {
   std::printf("                      mean of a round   median single trip   (ns per round trip)\n");
   std::printf("shared-memory floor:  %15.1f   %18.1f\n", floor_mean, floor_single);
   std::printf("device channel:       %15.1f   %18.1f\n", device_mean, device_single);
-  std::printf("ratio device/floor:   %15.2f   %18.2f\n", device_mean / floor_mean, device_single / floor_single);
+  std::printf("ratio device/floor:   %15.2f   %18.2f\n", device_mean / floor_mean,
+              device_single / floor_single);
   std::printf("single trips, 10th / 90th percentile: floor %.1f / %.1f, device %.1f / %.1f\n",
-              percentile(floor_singles, 0.1), percentile(floor_singles, 0.9), percentile(device_singles, 0.1),
-              percentile(device_singles, 0.9));
+              percentile(floor_singles, 0.1), percentile(floor_singles, 0.9),
+              percentile(device_singles, 0.1), percentile(device_singles, 0.9));
   return 0;
 }

@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--interface") == 0) kx::sys::simulator_set_extension_enabled(false);
     if (std::strcmp(argv[i], "--floor") == 0) with_floor = true;
   }
-  const double floor_before = with_floor ? bench::median(bench::shared_memory_floor_rounds(20000, 11)) : 0;
+  const double floor_before =
+      with_floor ? bench::median(bench::shared_memory_floor_rounds(20000, 11)) : 0;
   kx_handle* kx = kx_open("");
   if (kx == nullptr) {
     std::fprintf(stderr, "flash_read_loop: kx_open failed\n");
@@ -44,22 +45,24 @@ int main(int argc, char** argv) {
   record.subcommand = kx::wire::kDebugReadFlash;
   const auto start = std::chrono::steady_clock::now();
   for (long i = 0; i < count; ++i) {
-    record.offset = kRegionBase + static_cast<std::uint32_t>(i % (kx::wire::kFlashVerifyLength / 4)) * 4u;
+    record.offset =
+        kRegionBase + static_cast<std::uint32_t>(i % (kx::wire::kFlashVerifyLength / 4)) * 4u;
     if (kx_driver_request(kx, KX_DEBUG_REQUEST, &record) != KX_OK) {
       std::fprintf(stderr, "flash_read_loop: request %ld failed\n", i);
       kx_close(kx);
       return 1;
     }
   }
-  const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+  const double ns =
+      std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
   kx_close(kx);
   const double per_request = ns / static_cast<double>(count);
   std::printf("%ld requests, %.1f ns each\n", count, per_request);
   if (with_floor) {
     const double floor_after = bench::median(bench::shared_memory_floor_rounds(20000, 11));
     const double floor = (floor_before + floor_after) / 2;
-    std::printf("floor %.1f ns (%.1f before, %.1f after): %.2f x floor, %.1f ns above it\n", floor, floor_before,
-                floor_after, per_request / floor, per_request - floor);
+    std::printf("floor %.1f ns (%.1f before, %.1f after): %.2f x floor, %.1f ns above it\n", floor,
+                floor_before, floor_after, per_request / floor, per_request - floor);
   }
   return 0;
 }

@@ -14,7 +14,8 @@ using Clock = std::chrono::steady_clock;
 
 double timed_upgrade(const std::string& answers) {
   const auto start = Clock::now();
-  const kxtest::RunResult run = kxtest::run_program({kxtest::program_path("ORVIXUP_PATH")}, answers, {}, 1800000);
+  const kxtest::RunResult run =
+      kxtest::run_program({kxtest::program_path("ORVIXUP_PATH")}, answers, {}, 1800000);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   return run.exit_code == 0 ? seconds : -1;
 }

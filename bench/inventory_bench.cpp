@@ -25,7 +25,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kUpgradeNeeded = 1;
 // The 8-board inventory as a table, median wall time.
-constexpr double kEightBoardsTargetMs = 1000.0;  // orvixinfo's status for boards with the old image set
+constexpr double kEightBoardsTargetMs =
+    1000.0;  // orvixinfo's status for boards with the old image set
 
 std::string load_average() {
   std::ifstream in("/proc/loadavg");
@@ -51,8 +52,8 @@ double measure(const char* name, const std::vector<std::string>& args, int runs)
     }
   }
   std::sort(ms.begin(), ms.end());
-  std::printf("%-40s median %7.1f ms, slowest %7.1f ms (%d runs)\n", name, ms[ms.size() / 2], ms.back(),
-              runs);
+  std::printf("%-40s median %7.1f ms, slowest %7.1f ms (%d runs)\n", name, ms[ms.size() / 2],
+              ms.back(), runs);
   return ms[ms.size() / 2];
 }
 
@@ -96,7 +97,7 @@ int main(int argc, char** argv) {
   std::printf("load average after: %s\n", load_average().c_str());
   if (!ok) return 1;
   const bool met = eight_boards_ms < kEightBoardsTargetMs;
-  std::printf("8-board table median %.1f ms (target < %.0f ms): %s\n", eight_boards_ms, kEightBoardsTargetMs,
-              met ? "target met" : "target NOT met");
+  std::printf("8-board table median %.1f ms (target < %.0f ms): %s\n", eight_boards_ms,
+              kEightBoardsTargetMs, met ? "target met" : "target NOT met");
   return met ? 0 : 2;
 }

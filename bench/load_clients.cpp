@@ -23,9 +23,11 @@ int main(int argc, char** argv) {
   const int processes = argc > 2 ? std::atoi(argv[2]) : 4;
   const int threads = argc > 3 ? std::atoi(argv[3]) : 2;
   const double seconds = argc > 4 ? std::atof(argv[4]) : 10.0;
-  if ((argc > 1 && !device_front && std::strcmp(argv[1], "simulator") != 0) || processes <= 0 || threads <= 0 ||
-      seconds <= 0 || (device_front && processes > 8)) {
-    std::fprintf(stderr, "usage: load_clients [simulator|device] [processes (device: 1-8)] [threads] [seconds]\n");
+  if ((argc > 1 && !device_front && std::strcmp(argv[1], "simulator") != 0) || processes <= 0 ||
+      threads <= 0 || seconds <= 0 || (device_front && processes > 8)) {
+    std::fprintf(
+        stderr,
+        "usage: load_clients [simulator|device] [processes (device: 1-8)] [threads] [seconds]\n");
     return 2;
   }
   setenv("ORVIXSIM_PATH", ORVIXSIM_BUILD_PATH, 0);
@@ -33,7 +35,8 @@ int main(int argc, char** argv) {
   const int boards = device_front ? processes : 1;
   kxtest::SimOptions sim_options;
   sim_options.device_front = device_front;
-  for (int k = 0; k < boards; ++k) sim_options.boards.push_back("serial=" + std::to_string(1000 + k));
+  for (int k = 0; k < boards; ++k)
+    sim_options.boards.push_back("serial=" + std::to_string(1000 + k));
   kxtest::SimProcess sim(sim_options);
   if (!sim.ready()) {
     std::fprintf(stderr, "load_clients: orvixsim did not start\n");
@@ -42,7 +45,8 @@ int main(int argc, char** argv) {
   for (int k = 0; k < boards; ++k) {
     const int result = kxtest::program_pattern(k);
     if (result != 0) {
-      std::fprintf(stderr, "load_clients: programming the pattern of board %d failed with %d\n", k, result);
+      std::fprintf(stderr, "load_clients: programming the pattern of board %d failed with %d\n", k,
+                   result);
       return 1;
     }
   }
@@ -58,12 +62,14 @@ int main(int argc, char** argv) {
 
   const double rate = static_cast<double>(totals.requests) / seconds;
   std::printf("front: %s, clients: %d processes x %d threads, %.1f s\n",
-              device_front ? "device front" : "shared-memory simulator", processes, threads, seconds);
+              device_front ? "device front" : "shared-memory simulator", processes, threads,
+              seconds);
   std::printf("requests: %lld (%.0f requests/s)\n", static_cast<long long>(totals.requests), rate);
   std::printf("correct replies: %lld, wrong replies: %lld, errors: %lld, failed processes: %d\n",
               static_cast<long long>(totals.correct), static_cast<long long>(totals.wrong),
               static_cast<long long>(totals.errors), totals.failed_processes);
-  if (!totals.first_problem.empty()) std::printf("first problem: %s\n", totals.first_problem.c_str());
+  if (!totals.first_problem.empty())
+    std::printf("first problem: %s\n", totals.first_problem.c_str());
   const bool clean = totals.wrong == 0 && totals.errors == 0 && totals.failed_processes == 0 &&
                      totals.correct == totals.requests;
   return clean ? 0 : 1;

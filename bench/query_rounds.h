@@ -12,7 +12,8 @@ namespace bench {
 using Clock = std::chrono::steady_clock;
 
 inline double ns_per(Clock::duration elapsed, long count) {
-  return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) /
+  return static_cast<double>(
+             std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) /
          static_cast<double>(count);
 }
 

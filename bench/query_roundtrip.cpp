@@ -28,7 +28,9 @@ namespace {
 using bench::Clock;
 using bench::ns_per;
 
-double query_round(kx_handle* kx, long requests) { return bench::query_round(kx, requests, "query_roundtrip"); }
+double query_round(kx_handle* kx, long requests) {
+  return bench::query_round(kx, requests, "query_roundtrip");
+}
 
 // kx_query through the device front, as a ratio to the floor.
 constexpr double kQueryTarget = 3.0;
@@ -41,8 +43,8 @@ double raw_round(platform::Device* device, long requests) {
     query.header.magic = kx::wire::kRecordMagic;
     query.header.code = KX_QUERY_REQUEST;
     query.query = KX_QUERY_DEVTYPE;
-    if (!platform::device_io_control(device, kx::wire::kIoControlRequest, &query, sizeof query, sizeof query,
-                                     nullptr, nullptr) ||
+    if (!platform::device_io_control(device, kx::wire::kIoControlRequest, &query, sizeof query,
+                                     sizeof query, nullptr, nullptr) ||
         query.value != KX_DEVTYPE_ORVIX) {
       std::fprintf(stderr, "query_roundtrip: device request failed\n");
       std::exit(1);

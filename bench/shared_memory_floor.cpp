@@ -49,7 +49,8 @@ inline void cpu_relax() {
 
 std::vector<double> shared_memory_floor_rounds(long requests, int rounds) {
   std::vector<double> result;
-  void* memory = mmap(nullptr, sizeof(FloorChannel), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  void* memory = mmap(nullptr, sizeof(FloorChannel), PROT_READ | PROT_WRITE,
+                      MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED) return result;
   auto* channel = new (memory) FloorChannel();
   const pid_t partner = fork();

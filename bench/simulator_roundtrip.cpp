@@ -50,7 +50,9 @@ namespace {
 using bench::Clock;
 using bench::ns_per;
 
-double query_round(kx_handle* kx, long requests) { return bench::query_round(kx, requests, "simulator_roundtrip"); }
+double query_round(kx_handle* kx, long requests) {
+  return bench::query_round(kx, requests, "simulator_roundtrip");
+}
 
 // Reads region 1 back one word per request, as the updater's verification.
 // `first_word` lets short rounds start anywhere in the region.
@@ -70,7 +72,8 @@ double read_back_region(kx_handle* kx, long words, long first_word = 0) {
       std::exit(1);
     }
   }
-  return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
+  return static_cast<double>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
 }
 
 }  // namespace
@@ -91,7 +94,9 @@ int main(int argc, char** argv) {
   constexpr long kRegionWords = kx::wire::kFlashVerifyLength / 4;
   const long words = argc > 3 ? std::atol(argv[3]) : kRegionWords;
   if (requests <= 0 || rounds <= 0 || words < 0 || words > kRegionWords) {
-    std::fprintf(stderr, "usage: simulator_roundtrip [--interface] [queries-per-round] [rounds] [read-back-words]\n");
+    std::fprintf(stderr,
+                 "usage: simulator_roundtrip [--interface] [queries-per-round] [rounds] "
+                 "[read-back-words]\n");
     return 2;
   }
   setenv("ORVIXSIM_PATH", ORVIXSIM_BUILD_PATH, 0);
@@ -138,21 +143,26 @@ int main(int argc, char** argv) {
   const double floor_median = bench::median(floor_ns);
   const double query_median = bench::median(query_ns);
   const double read_back_budget = 3.0 * floor_median * static_cast<double>(words);
-  std::printf("floor (shared memory):       %8.1f ns per round trip (%.1f before the read-back)\n", floor_median,
-              floor_before);
+  std::printf("floor (shared memory):       %8.1f ns per round trip (%.1f before the read-back)\n",
+              floor_median, floor_before);
   std::printf("kx_query (simulator, %s): %8.1f ns per round trip\n",
               interface_only ? "interface only" : "fast channel", query_median);
   const double query_ratio = query_median / floor_median;
-  std::printf("query ratio:                 %8.2f (target: at most %.1f%s)\n", query_ratio, kQueryTarget,
-              interface_only ? ", for the fast channel" : "");
-  std::printf("best of 300 rounds of 1000:   floor %.1f ns, kx_query %.1f ns (ratio %.2f), flash word read %.1f ns "
-              "(ratio %.2f)\n",
-              floor_best, query_best, query_best / floor_best, word_best, word_best / floor_best);
-  std::printf("region read-back:            %8.1f ms for %ld requests (%.1f ns each)\n", read_back_ns / 1e6, words,
-              read_back_ns / static_cast<double>(words));
-  const double read_back_ratio = words > 0 ? read_back_ns / (floor_median * static_cast<double>(words)) : 0.0;
-  std::printf("read-back budget (3 x floor): %7.1f ms; ratio %.2f of floor x count (target: at most %.1f)\n",
-              read_back_budget / 1e6, read_back_ratio, kReadBackTarget);
+  std::printf("query ratio:                 %8.2f (target: at most %.1f%s)\n", query_ratio,
+              kQueryTarget, interface_only ? ", for the fast channel" : "");
+  std::printf(
+      "best of 300 rounds of 1000:   floor %.1f ns, kx_query %.1f ns (ratio %.2f), flash word read "
+      "%.1f ns "
+      "(ratio %.2f)\n",
+      floor_best, query_best, query_best / floor_best, word_best, word_best / floor_best);
+  std::printf("region read-back:            %8.1f ms for %ld requests (%.1f ns each)\n",
+              read_back_ns / 1e6, words, read_back_ns / static_cast<double>(words));
+  const double read_back_ratio =
+      words > 0 ? read_back_ns / (floor_median * static_cast<double>(words)) : 0.0;
+  std::printf(
+      "read-back budget (3 x floor): %7.1f ms; ratio %.2f of floor x count (target: at most "
+      "%.1f)\n",
+      read_back_budget / 1e6, read_back_ratio, kReadBackTarget);
   // The targets are the fast channel's; the interface alone is measured
   // for comparison and has none.
   if (interface_only) {

@@ -31,13 +31,15 @@ struct Channel {
 std::uint64_t now_ns() {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<std::uint64_t>(t.tv_sec) * 1000000000ULL + static_cast<std::uint64_t>(t.tv_nsec);
+  return static_cast<std::uint64_t>(t.tv_sec) * 1000000000ULL +
+         static_cast<std::uint64_t>(t.tv_nsec);
 }
 
 void post(Word& word, std::uint32_t value) {
   word.value.store(value, std::memory_order_seq_cst);
   if (word.sleeping.load(std::memory_order_seq_cst) != 0) {
-    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word.value), FUTEX_WAKE, 1, nullptr, nullptr, 0);
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word.value), FUTEX_WAKE, 1, nullptr,
+            nullptr, 0);
   }
 }
 
@@ -61,7 +63,8 @@ std::uint32_t await_change(Word& word, std::uint32_t old, std::uint64_t spin_ns)
       word.sleeping.store(0, std::memory_order_relaxed);
       return seen;
     }
-    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word.value), FUTEX_WAIT, old, nullptr, nullptr, 0);
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word.value), FUTEX_WAIT, old, nullptr,
+            nullptr, 0);
   }
 }
 
@@ -81,7 +84,8 @@ constexpr std::uint32_t kStop = 0xffffffffu;
 SpinSleepFloor spin_then_sleep_floor(long requests, int rounds) {
   SpinSleepFloor best;
   for (const std::uint64_t spin_ns : {0ULL, 2000ULL, 4000ULL, 10000ULL, 50000ULL}) {
-    void* memory = mmap(nullptr, sizeof(Channel), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    void* memory =
+        mmap(nullptr, sizeof(Channel), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) return best;
     auto* channel = new (memory) Channel();
     channel->spin_ns = spin_ns;
@@ -95,7 +99,9 @@ SpinSleepFloor spin_then_sleep_floor(long requests, int rounds) {
         post(channel->ping, ++next);
         await_change(channel->pong, next - 1, spin_ns);
       }
-      const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+      const double ns =
+          std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
+              .count();
       if (round >= 0) per_trip.push_back(ns / static_cast<double>(requests));
     }
     post(channel->ping, kStop);

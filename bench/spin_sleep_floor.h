@@ -26,8 +26,8 @@ struct SpinBudgetFigure {
 };
 
 struct SpinSleepFloor {
-  double ns = 0;              // per round trip, the best budget's median round
-  std::uint64_t spin_ns = 0;  // that budget
+  double ns = 0;                          // per round trip, the best budget's median round
+  std::uint64_t spin_ns = 0;              // that budget
   std::vector<SpinBudgetFigure> budgets;  // every budget, in the order measured
 };
 

@@ -118,8 +118,8 @@ int main(int argc, char** argv) {
   rmdir(dir);
   const double floor_after_ns = bench::median(bench::shared_memory_floor_rounds(20000, 50));
   const double floor_ns = (floor_before_ns + floor_after_ns) / 2;
-  std::printf("shared-memory floor: %.0f ns per round trip (%.0f before, %.0f after the upgrade)\n", floor_ns,
-              floor_before_ns, floor_after_ns);
+  std::printf("shared-memory floor: %.0f ns per round trip (%.0f before, %.0f after the upgrade)\n",
+              floor_ns, floor_before_ns, floor_after_ns);
 
   const int exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   const double per_request_ns = seconds * 1e9 / kRequestsPerBoard;
@@ -127,12 +127,12 @@ int main(int argc, char** argv) {
   const double max_rss_mib = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
   std::printf("front: %s\n", device_front ? "device endpoints" : "shared-memory simulator");
   std::printf("whole upgrade: %.2f s, exit status %d\n", seconds, exit_code);
-  std::printf("per request: %.0f ns = %.2f x floor (target <= %.1f), %.0f ns above the floor\n", per_request_ns,
-              ratio, ratio_target, per_request_ns - floor_ns);
+  std::printf("per request: %.0f ns = %.2f x floor (target <= %.1f), %.0f ns above the floor\n",
+              per_request_ns, ratio, ratio_target, per_request_ns - floor_ns);
   double load_after[1] = {0};
   getloadavg(load_after, 1);
-  std::printf("load average: %.2f before, %.2f after (the benchmark's own two processes count)\n", load_before[0],
-              load_after[0]);
+  std::printf("load average: %.2f before, %.2f after (the benchmark's own two processes count)\n",
+              load_before[0], load_after[0]);
   std::printf("orvixup peak memory: %.1f MiB (target < %.0f)\n", max_rss_mib, kMemoryTargetMiB);
   const bool met = exit_code == 0 && ratio <= ratio_target && max_rss_mib < kMemoryTargetMiB;
   std::printf("%s\n", met ? "targets met" : "targets NOT met");

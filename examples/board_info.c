@@ -12,14 +12,14 @@
 #include <dedoda.h>
 
 /* Says which call failed and why; gives the exit status for a failure. */
-static int report_failure(const char *call, int code) {
+static int report_failure(const char* call, int code) {
   fprintf(stderr, "board_info: %s failed: %d %s\n", call, code, kx_geterrortext(NULL, code));
   return 1;
 }
 
-int main(int argc, char **argv) {
-  const char *setup = argc > 1 ? argv[1] : NULL;
-  kx_handle *kx = NULL;
+int main(int argc, char** argv) {
+  const char* setup = argc > 1 ? argv[1] : NULL;
+  kx_handle* kx = NULL;
   int devtype = 0;
   int serial = 0;
   char current[128];
@@ -44,7 +44,8 @@ int main(int argc, char **argv) {
     status = report_failure("kx_query(KX_QUERY_SERIALNUMBER)", code);
 
   /* KX_ERROR_FIRMWARE: both texts are written, and they differ. */
-  code = kx_firmware_version(kx, current, (int)sizeof current, recommended, (int)sizeof recommended);
+  code =
+      kx_firmware_version(kx, current, (int)sizeof current, recommended, (int)sizeof recommended);
   if (code == KX_OK || code == KX_ERROR_FIRMWARE) {
     printf("Firmware:         %s\n", current);
     printf("Recommended:      %s%s\n", recommended,

@@ -20,12 +20,14 @@ using Board = std::unique_ptr<kx_handle, Close>;
 class CallFailed : public std::runtime_error {
  public:
   CallFailed(const std::string& call, int code)
-      : std::runtime_error(call + " failed: " + std::to_string(code) + " " + kx_geterrortext(nullptr, code)) {}
+      : std::runtime_error(call + " failed: " + std::to_string(code) + " " +
+                           kx_geterrortext(nullptr, code)) {}
 };
 
 Board open_board(const char* setup) {
   kx_handle* kx = nullptr;
-  if (const int code = kx_openex(&kx, setup, 1, 0, 0, 0); code != KX_OK) throw CallFailed("kx_openex", code);
+  if (const int code = kx_openex(&kx, setup, 1, 0, 0, 0); code != KX_OK)
+    throw CallFailed("kx_openex", code);
   return Board(kx);
 }
 
@@ -45,7 +47,8 @@ struct Firmware {
 Firmware firmware_versions(const Board& board) {
   char current[128];
   char recommended[128];
-  const int code = kx_firmware_version(board.get(), current, sizeof current, recommended, sizeof recommended);
+  const int code =
+      kx_firmware_version(board.get(), current, sizeof current, recommended, sizeof recommended);
   if (code != KX_OK && code != KX_ERROR_FIRMWARE) throw CallFailed("kx_firmware_version", code);
   return {current, recommended, code == KX_ERROR_FIRMWARE};
 }
@@ -57,7 +60,8 @@ int main(int argc, char** argv) {
     const Board board = open_board(argc > 1 ? argv[1] : nullptr);
     const int devtype = query(board, KX_QUERY_DEVTYPE, "KX_QUERY_DEVTYPE");
     std::printf("Type:             %s (%d)\n", kx_devtype_name(devtype), devtype);
-    std::printf("Serial number:    %d\n", query(board, KX_QUERY_SERIALNUMBER, "KX_QUERY_SERIALNUMBER"));
+    std::printf("Serial number:    %d\n",
+                query(board, KX_QUERY_SERIALNUMBER, "KX_QUERY_SERIALNUMBER"));
     const Firmware firmware = firmware_versions(board);
     std::printf("Firmware:         %s\n", firmware.current.c_str());
     std::printf("Recommended:      %s%s\n", firmware.recommended.c_str(),

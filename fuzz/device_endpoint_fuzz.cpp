@@ -20,8 +20,8 @@ class BoardHandler : public platform::DeviceHandler {
  public:
   platform::DeviceAnswer handle(const platform::DeviceRequest& request) override {
     platform::DeviceAnswer answer;
-    std::uint32_t size = request.in_size < platform::kMaxRecordSize ? request.in_size
-                                                                    : platform::kMaxRecordSize;
+    std::uint32_t size =
+        request.in_size < platform::kMaxRecordSize ? request.in_size : platform::kMaxRecordSize;
     auto done = kxfuzz::fuzz_board().handle_request(request.control_code, request.record, size,
                                                     kxfuzz::kNobodyPid);
     answer.pending = done == board::Completion::pending;
@@ -42,7 +42,8 @@ Endpoint& endpoint() {
     made.server = platform::DeviceServer::create(path);
     if (!made.server) std::abort();
     int fd = open(path.c_str(), O_RDWR);
-    void* view = mmap(nullptr, platform::detail::kEndpointSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    void* view =
+        mmap(nullptr, platform::detail::kEndpointSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     close(fd);
     if (view == MAP_FAILED) std::abort();
     made.header = static_cast<platform::detail::EndpointHeader*>(view);

@@ -16,8 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   --size;
   orvixinfo::HistoryView view;
   view.location.path = "history.jsonl";
-  history::RecordReader reader([&](nlohmann::ordered_json&& record) { view.records.push_back(std::move(record)); },
-                               view.history.notes);
+  history::RecordReader reader(
+      [&](nlohmann::ordered_json&& record) { view.records.push_back(std::move(record)); },
+      view.history.notes);
   for (std::size_t at = 0; at < size; at += piece) {
     const std::size_t count = size - at < piece ? size - at : piece;
     reader.feed(reinterpret_cast<const char*>(data + at), count);

@@ -49,7 +49,8 @@ bool append_record(const Location& location, const std::string& line, std::strin
   return platform::append_line(location.path, line, error);
 }
 
-bool read_history(const Location& location, const RecordSink& each, History& into, std::string& error) {
+bool read_history(const Location& location, const RecordSink& each, History& into,
+                  std::string& error) {
   const std::string& path = location.path;
   bool missing = false;
   const auto file = platform::FileReader::open(path, missing, error);
@@ -58,7 +59,8 @@ bool read_history(const Location& location, const RecordSink& each, History& int
     if (missing) error.clear();
     return missing;
   }
-  if (location.is_default && !platform::folder_is_ours(system_folder(location), error)) return false;
+  if (location.is_default && !platform::folder_is_ours(system_folder(location), error))
+    return false;
   RecordReader reader(each, into.notes);
   std::vector<char> chunk(kMaxLineBytes);
   for (;;) {
@@ -80,7 +82,8 @@ RecordSink BoardSummary::sink() {
     if (serial == record.end() || !serial->is_number_integer()) return;
     Board& board = boards_[serial->get<long long>()];
     const auto answer = record.find("answer");
-    const std::string said = answer != record.end() && answer->is_string() ? answer->get<std::string>() : "";
+    const std::string said =
+        answer != record.end() && answer->is_string() ? answer->get<std::string>() : "";
     const long long order = ++order_;
     if (said == "upgraded") {
       board.end = {order, record};
@@ -105,7 +108,8 @@ void BoardSummary::take(History& into) {
     }
   }
   boards_.clear();
-  std::sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) { return a.order < b.order; });
+  std::sort(kept.begin(), kept.end(),
+            [](const Kept& a, const Kept& b) { return a.order < b.order; });
   for (Kept& one : kept) into.records.push_back(std::move(one.record));
 }
 

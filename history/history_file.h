@@ -15,9 +15,9 @@ inline constexpr const char* kHistoryOff = "off";
 inline constexpr const char* kHistoryFileName = "history.jsonl";
 
 struct Location {
-  bool off = false;    // ORVIX_HISTORY=off
-  std::string path;    // the file; empty when off or when no place is known
-  std::string error;   // why no place is known
+  bool off = false;         // ORVIX_HISTORY=off
+  std::string path;         // the file; empty when off or when no place is known
+  std::string error;        // why no place is known
   bool is_default = false;  // the system's place, not one that ORVIX_HISTORY named
   bool per_user = false;    // the default place is the user's own
 };
@@ -33,9 +33,10 @@ Location history_location();
 bool append_record(const Location& location, const std::string& line, std::string& error);
 
 struct History {
-  bool missing = false;             // no file yet: no record
+  bool missing = false;                         // no file yet: no record
   std::vector<nlohmann::ordered_json> records;  // what a reader kept, in file order
-  std::vector<std::string> notes;   // lines skipped, and why (at most kMaxNotes and one that counts the rest)
+  std::vector<std::string>
+      notes;  // lines skipped, and why (at most kMaxNotes and one that counts the rest)
 };
 
 // Keeps of a history, in bounded memory, what the board verdicts and the
@@ -69,6 +70,7 @@ class BoardSummary {
 // (a link, a folder, a FIFO, a device: refused before it is opened for
 // reading), or when it lies in the system's folder and that folder is not
 // the user's alone.
-bool read_history(const Location& location, const RecordSink& each, History& into, std::string& error);
+bool read_history(const Location& location, const RecordSink& each, History& into,
+                  std::string& error);
 
 }  // namespace history

@@ -14,14 +14,20 @@ int nesting_depth(const std::string& line) {
   bool escaped = false;
   for (const char c : line) {
     if (in_string) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') in_string = false;
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        in_string = false;
       continue;
     }
-    if (c == '"') in_string = true;
-    else if (c == '{' || c == '[') deepest = std::max(deepest, ++depth);
-    else if (c == '}' || c == ']') --depth;
+    if (c == '"')
+      in_string = true;
+    else if (c == '{' || c == '[')
+      deepest = std::max(deepest, ++depth);
+    else if (c == '}' || c == ']')
+      --depth;
   }
   return deepest;
 }
@@ -68,7 +74,8 @@ void RecordReader::end_line() {
   if (!line_.empty() && line_.back() == '\r') line_.pop_back();
   if (line_.empty()) return;
   nlohmann::ordered_json record;
-  if (nesting_depth(line_) <= kMaxNesting) record = nlohmann::ordered_json::parse(line_, nullptr, false);
+  if (nesting_depth(line_) <= kMaxNesting)
+    record = nlohmann::ordered_json::parse(line_, nullptr, false);
   line_.clear();
   std::string key;
   if (record.is_discarded() || !record.is_object()) {
@@ -81,8 +88,10 @@ void RecordReader::end_line() {
 }
 
 void RecordReader::note(const std::string& text) {
-  if (notes_.size() < kMaxNotes) notes_.push_back(text);
-  else ++unnoted_;
+  if (notes_.size() < kMaxNotes)
+    notes_.push_back(text);
+  else
+    ++unnoted_;
 }
 
 }  // namespace history

@@ -22,7 +22,8 @@ using RecordSink = std::function<void(nlohmann::ordered_json&& record)>;
 
 class RecordReader {
  public:
-  RecordReader(RecordSink each, std::vector<std::string>& notes) : each_(std::move(each)), notes_(notes) {}
+  RecordReader(RecordSink each, std::vector<std::string>& notes)
+      : each_(std::move(each)), notes_(notes) {}
 
   // The next bytes of the file, in pieces of any size.
   void feed(const char* data, std::size_t size);
@@ -38,7 +39,7 @@ class RecordReader {
   std::vector<std::string>& notes_;
   std::string line_;
   bool too_long_ = false;
-  long long number_ = 0;  // of the line being read, from 1
+  long long number_ = 0;   // of the line being read, from 1
   long long unnoted_ = 0;  // skipped lines past kMaxNotes
 };
 

@@ -65,14 +65,17 @@ constexpr Field kRecordFields[] = {
 };
 
 bool is_kind(const Json& value, unsigned kinds) {
-  return ((kinds & kString) != 0 && value.is_string()) || ((kinds & kInteger) != 0 && value.is_number_integer()) ||
-         ((kinds & kNull) != 0 && value.is_null()) || ((kinds & kObject) != 0 && value.is_object()) ||
+  return ((kinds & kString) != 0 && value.is_string()) ||
+         ((kinds & kInteger) != 0 && value.is_number_integer()) ||
+         ((kinds & kNull) != 0 && value.is_null()) ||
+         ((kinds & kObject) != 0 && value.is_object()) ||
          ((kinds & kArray) != 0 && value.is_array());
 }
 
 // The checks build no text unless a value fails: `prefix` names the object
 // that holds the fields ("" for the record, "regions" for a region).
-bool fields_ok(const Json& object, std::span<const Field> fields, const char* prefix, std::string& key);
+bool fields_ok(const Json& object, std::span<const Field> fields, const char* prefix,
+               std::string& key);
 
 std::string joined(const char* prefix, const char* key) {
   return *prefix == '\0' ? std::string(key) : std::string(prefix) + "." + key;
@@ -105,7 +108,8 @@ bool value_ok(const Json& value, const Field& field, const char* prefix, std::st
   return true;
 }
 
-bool fields_ok(const Json& object, std::span<const Field> fields, const char* prefix, std::string& key) {
+bool fields_ok(const Json& object, std::span<const Field> fields, const char* prefix,
+               std::string& key) {
   for (const Field& field : fields) {
     const auto found = object.find(field.key);
     if (found != object.end() && !value_ok(*found, field, prefix, key)) return false;

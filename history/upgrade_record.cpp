@@ -12,11 +12,8 @@ struct AnswerName {
   const char* name;
 };
 constexpr AnswerName kAnswerNames[] = {
-    {Answer::upgraded, "upgraded"},
-    {Answer::aborted, "aborted"},
-    {Answer::refused, "refused"},
-    {Answer::failed, "failed"},
-    {Answer::started, "started"},
+    {Answer::upgraded, "upgraded"}, {Answer::aborted, "aborted"}, {Answer::refused, "refused"},
+    {Answer::failed, "failed"},     {Answer::started, "started"},
 };
 
 struct ResultName {

@@ -37,8 +37,9 @@ enum class Reach {
 };
 
 const char* answer_name(Answer answer);  // "upgraded", "aborted", "refused", "failed", "started"
-const char* region_result_name(RegionResult result);  // "programmed", "verification failed", "programming failed"
-const char* reach_name(Reach reach);                  // "simulator", "driver"
+const char* region_result_name(
+    RegionResult result);             // "programmed", "verification failed", "programming failed"
+const char* reach_name(Reach reach);  // "simulator", "driver"
 
 // A flash region's module as the driver reports it.
 struct RegionContents {
@@ -62,11 +63,11 @@ struct LibraryError {
 struct UpgradeRecord {
   std::string time;  // UTC, ISO 8601 to the second: "2026-12-13T09:41:07Z"
   std::string host;
-  int board = 0;  // board index
+  int board = 0;                 // board index
   std::optional<Reach> reached;  // key "reached"; null when not known
   std::optional<int> serial;
   std::optional<std::string> driver;  // "2.9.1.0", once read
-  std::string image_set;               // the image set that the run carries
+  std::string image_set;              // the image set that the run carries
   Answer answer = Answer::failed;
   std::optional<std::string> check;   // refused: "driver", "variant", ...
   std::optional<std::string> reason;  // refused: the message on one line

@@ -25,7 +25,11 @@ std::optional<std::int64_t> utc_seconds(const std::string& text) {
   if (text.size() != 20) return std::nullopt;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    const char wanted = i == 4 || i == 7 ? '-' : i == 10 ? 'T' : i == 13 || i == 16 ? ':' : i == 19 ? 'Z' : '0';
+    const char wanted = i == 4 || i == 7     ? '-'
+                        : i == 10            ? 'T'
+                        : i == 13 || i == 16 ? ':'
+                        : i == 19            ? 'Z'
+                                             : '0';
     if (wanted == '0' ? (c < '0' || c > '9') : c != wanted) return std::nullopt;
   }
   const auto number = [&](std::size_t at, std::size_t count) {

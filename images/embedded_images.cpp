@@ -31,7 +31,8 @@ FlashImage embedded_image(int entry) {
   const EmbeddedRange& range = kRanges[entry];
   // The build checked every file against the table, so this length is the
   // row's size; measuring it keeps a reader inside the embedded bytes anyway.
-  auto length = reinterpret_cast<std::uintptr_t>(range.end) - reinterpret_cast<std::uintptr_t>(range.begin);
+  auto length =
+      reinterpret_cast<std::uintptr_t>(range.end) - reinterpret_cast<std::uintptr_t>(range.begin);
   return {range.begin, kImageSpecs[entry].version, static_cast<std::int32_t>(length)};
 }
 

@@ -16,17 +16,17 @@ struct ImageSpec {
   const char* time;           // header item 15, hh:mm:ss
   std::int32_t header_bytes;  // header items 1 to 17
   std::int32_t bitstream_bytes;
-  std::int32_t size;          // the whole file: header plus bitstream
-  const char* version;        // the image's version text
+  std::int32_t size;    // the whole file: header plus bitstream
+  const char* version;  // the image's version text
 };
 
 inline constexpr int kImageCount = 5;
 
 inline constexpr ImageSpec kImageSpecs[kImageCount] = {
-    {"fx100.bit", "FX100_top.ncd;STEPPING=SCD1;HW_TIMEOUT=FALSE;UserID=0xFFFFFFFF",
-     "4vfx100ff1152", "2011/04/08", "14:44:33", 127, 4133176, 4133303, "32.29"},
-    {"xc3s1000.bit", "XC3S1000_TOP.ncd;UserID=0xFFFFFFFF", "3s1000fg320", "2014/07/31",
-     "08:44:39", 97, 402936, 403033, "1.16.1"},
+    {"fx100.bit", "FX100_top.ncd;STEPPING=SCD1;HW_TIMEOUT=FALSE;UserID=0xFFFFFFFF", "4vfx100ff1152",
+     "2011/04/08", "14:44:33", 127, 4133176, 4133303, "32.29"},
+    {"xc3s1000.bit", "XC3S1000_TOP.ncd;UserID=0xFFFFFFFF", "3s1000fg320", "2014/07/31", "08:44:39",
+     97, 402936, 403033, "1.16.1"},
     {"xc3s50.bit", "XC3S50_top.ncd", "3s50tq144", "2009/10/16", "17:35:44", 75, 54908, 54983,
      "1.0"},
     {"sx55_2010.bit", "SX55_top.ncd", "4vsx55ff1148", "2010/06/08", "18:00:04", 76, 2843152,

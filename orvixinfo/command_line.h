@@ -13,10 +13,10 @@ inline constexpr int kBoardIndices = 8;  // 0 to 7, as orvixup walks them
 
 struct Options {
   bool json = false;
-  std::optional<int> board;  // only this index
-  bool history = false;      // the upgrade history instead of the inventory
-  bool prometheus = false;   // the inventory as Prometheus metrics
-  bool verify = false;       // read every written region back
+  std::optional<int> board;           // only this index
+  bool history = false;               // the upgrade history instead of the inventory
+  bool prometheus = false;            // the inventory as Prometheus metrics
+  bool verify = false;                // read every written region back
   std::optional<std::string> output;  // --prometheus: the file to replace
   bool help = false;
   bool version = false;

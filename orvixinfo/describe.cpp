@@ -22,7 +22,9 @@ int bcd_value(unsigned word, int digits) {
 
 }  // namespace
 
-std::string refusal_reason(const orvixup::Refusal& refusal) { return orvixup::refusal_line(refusal); }
+std::string refusal_reason(const orvixup::Refusal& refusal) {
+  return orvixup::refusal_line(refusal);
+}
 
 std::optional<std::string> iso_date_time(int date, int time) {
   if (date == 0) return std::nullopt;
@@ -65,7 +67,8 @@ std::vector<int> version_numbers(const std::string& text) {
 }
 
 std::string error_line(const InventoryError& error) {
-  return error.during + " failed: " + std::to_string(error.code) + " '" + kx::error_text(error.code) + "'" +
+  return error.during + " failed: " + std::to_string(error.code) + " '" +
+         kx::error_text(error.code) + "'" +
          (error.unanswered ? "; the board does not answer and is not asked again" : "");
 }
 

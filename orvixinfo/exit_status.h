@@ -8,10 +8,11 @@
 namespace orvixinfo {
 
 enum ExitStatus : int {
-  kAllUpToDate = 0,      // every Orvix board found is up to date
-  kUpgradeNeeded = 1,    // at least one Orvix board is not (upgrade available, refused or upgrade failed)
-  kNoOrvixBoard = 2,     // no Orvix board (boards of other types alone count as none)
-  kError = 3,            // bad argument, a board that stopped answering, output failure
+  kAllUpToDate = 0,  // every Orvix board found is up to date
+  kUpgradeNeeded =
+      1,  // at least one Orvix board is not (upgrade available, refused or upgrade failed)
+  kNoOrvixBoard = 2,  // no Orvix board (boards of other types alone count as none)
+  kError = 3,         // bad argument, a board that stopped answering, output failure
 };
 
 // The status of an inventory; an error wins over every other status.

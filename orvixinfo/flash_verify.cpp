@@ -58,7 +58,8 @@ std::optional<std::string> region_label(const orvixup::FlashContents& contents, 
 }
 
 // The built-in image whose label is `label`; nothing when none is.
-std::optional<img::FlashImage> image_labelled(const orvixup::ImageSet& set, const std::optional<std::string>& label) {
+std::optional<img::FlashImage> image_labelled(const orvixup::ImageSet& set,
+                                              const std::optional<std::string>& label) {
   if (!label) return std::nullopt;
   for (int k = 0; k < img::kImageCount; ++k)
     if (*label == set.labels[k]) return set.table[orvixup::kRegionPlan[k].entry];
@@ -102,7 +103,8 @@ BoardVerify verify_board(kx_handle* kx, int board, const orvixup::FlashContents&
     orvixup::fill_region(written.data(), *images[k]);
     progress.start_region(region.region);
     RegionCompare compare(region, progress, stop);
-    const orvixup::ReadBackEnd end = orvixup::read_back_region(kx, region.region, written.data(), compare);
+    const orvixup::ReadBackEnd end =
+        orvixup::read_back_region(kx, region.region, written.data(), compare);
     progress.end_region();
     if (end.stopped) {
       verify.stopped = true;
@@ -114,7 +116,8 @@ BoardVerify verify_board(kx_handle* kx, int board, const orvixup::FlashContents&
       region.result = RegionCheck::unread;
       region.code = end.status;
       if (!error)
-        error = InventoryError{end.status, read_failure(region.region, compare.failed_offset()), compare.unanswered()};
+        error = InventoryError{end.status, read_failure(region.region, compare.failed_offset()),
+                               compare.unanswered()};
       if (compare.unanswered()) unanswered_code = end.status;
       continue;
     }

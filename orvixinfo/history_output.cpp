@@ -33,14 +33,16 @@ std::string outcome(const Json& record) {
   for (const Json& region : regions) {
     const std::string result = cell(region, "result");
     if (result == "programmed") continue;
-    failed += (failed.empty() ? "" : ", ") + std::string("region ") + cell(region, "region") + " " + result;
+    failed += (failed.empty() ? "" : ", ") + std::string("region ") + cell(region, "region") + " " +
+              result;
   }
   return failed.empty() ? std::to_string(regions.size()) + " regions programmed" : failed;
 }
 
 std::string where(const HistoryView& view) {
   if (view.location.off) return "The upgrade history is switched off (ORVIX_HISTORY=off).\n";
-  if (view.location.path.empty()) return "No place for the upgrade history: " + view.location.error + "\n";
+  if (view.location.path.empty())
+    return "No place for the upgrade history: " + view.location.error + "\n";
   return "Upgrade history: " + view.location.path + "\n";
 }
 
@@ -60,8 +62,8 @@ std::string history_table(const HistoryView& view, std::optional<int> board) {
   for (const Json& record : view.records) {
     if (!selected(record, board)) continue;
     const Json& program = record.value("program", Json());
-    table.add_row({cell(record, "time"), cell(record, "host"), cell(record, "board"), cell(record, "serial"),
-                   cell(record, "driver"), cell(record, "answer"),
+    table.add_row({cell(record, "time"), cell(record, "host"), cell(record, "board"),
+                   cell(record, "serial"), cell(record, "driver"), cell(record, "answer"),
                    program.is_object() ? cell(program, "exit_status") : "", outcome(record)});
     ++rows;
   }
@@ -73,13 +75,13 @@ std::string history_json(const HistoryView& view, std::optional<int> board) {
   Json records = Json::array();
   for (const Json& record : view.records)
     if (selected(record, board)) records.push_back(record);
-  const Json document{
-      {"schema", kHistorySchema},
-      {"program", {{"name", "orvixinfo"}, {"version", kProgramVersion}}},
-      {"history", {{"path", view.location.path.empty() ? Json() : Json(view.location.path)},
-                   {"off", view.location.off}}},
-      {"records", records},
-      {"notes", view.history.notes}};
+  const Json document{{"schema", kHistorySchema},
+                      {"program", {{"name", "orvixinfo"}, {"version", kProgramVersion}}},
+                      {"history",
+                       {{"path", view.location.path.empty() ? Json() : Json(view.location.path)},
+                        {"off", view.location.off}}},
+                      {"records", records},
+                      {"notes", view.history.notes}};
   return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 

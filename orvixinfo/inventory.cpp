@@ -73,7 +73,8 @@ FirmwareInfo read_firmware(kx_handle* kx, std::optional<InventoryError>& error) 
   char recommended[kFirmwareTextSize] = {};
   char message[kFirmwareMessageSize] = {};
   CallClock clock;
-  info.version_status = kx_firmware_version(kx, current, sizeof current, recommended, sizeof recommended);
+  info.version_status =
+      kx_firmware_version(kx, current, sizeof current, recommended, sizeof recommended);
   info.current = current;
   info.recommended = recommended;
   if (left_unanswered(info.version_status, clock.elapsed_ms())) {
@@ -121,7 +122,8 @@ void read_orvix_board(kx_handle* kx, BoardInfo& board, const orvixup::ImageSet& 
     return;
   }
   board.verdict = orvixup::judge_board(facts, set, *board.contents);
-  if (settings.verify) board.verify = verify_board(kx, board.index, *board.contents, set, settings.stop, board.error);
+  if (settings.verify)
+    board.verify = verify_board(kx, board.index, *board.contents, set, settings.stop, board.error);
 }
 
 struct CheckName {
@@ -161,7 +163,8 @@ std::optional<orvixup::VersionFields> BoardInfo::cpld_version() const {
   return std::nullopt;
 }
 
-std::optional<BoardInfo> read_board(int index, const orvixup::ImageSet& set, const ReadSettings& settings) {
+std::optional<BoardInfo> read_board(int index, const orvixup::ImageSet& set,
+                                    const ReadSettings& settings) {
   OpenBoard open(index);
   kx_handle* kx = open.get();
   BoardInfo board;
@@ -172,7 +175,8 @@ std::optional<BoardInfo> read_board(int index, const orvixup::ImageSet& set, con
     board.opened = false;
     board.type_name = "unknown";
     // An open that the driver leaves unanswered ends with the same limit.
-    board.error = InventoryError{open.status(), "open", left_unanswered(open.status(), open.took_ms())};
+    board.error =
+        InventoryError{open.status(), "open", left_unanswered(open.status(), open.took_ms())};
     return board;
   }
 
@@ -200,7 +204,8 @@ std::optional<BoardInfo> read_board(int index, const orvixup::ImageSet& set, con
   return board;
 }
 
-std::vector<BoardInfo> read_boards(int first, int last, const orvixup::ImageSet& set, const ReadSettings& settings) {
+std::vector<BoardInfo> read_boards(int first, int last, const orvixup::ImageSet& set,
+                                   const ReadSettings& settings) {
   std::vector<BoardInfo> boards;
   for (int index = first; index <= last; ++index) {
     auto board = read_board(index, set, settings);

@@ -17,7 +17,7 @@
 namespace orvixinfo {
 
 struct FirmwareInfo {
-  std::string current;      // kx_firmware_version's texts ("---" when unknown)
+  std::string current;  // kx_firmware_version's texts ("---" when unknown)
   std::string recommended;
   int version_status = KX_OK;  // kx_firmware_version's code (KX_ERROR_FIRMWARE: they differ)
   int check_status = KX_OK;    // kx_firmware_check's code
@@ -83,13 +83,14 @@ struct BoardInfo {
 
 // What a run reads beyond the inventory itself.
 struct ReadSettings {
-  bool verify = false;                          // read every written region back
-  const std::atomic<bool>* stop = nullptr;      // set: stop reading back (Ctrl-C)
+  bool verify = false;                      // read every written region back
+  const std::atomic<bool>* stop = nullptr;  // set: stop reading back (Ctrl-C)
 };
 
 // Reads board `index` (setup string "PCI,card:<index>"); nothing when the
 // library cannot open it. A call that fails ends the reading of the board.
-std::optional<BoardInfo> read_board(int index, const orvixup::ImageSet& set, const ReadSettings& settings = {});
+std::optional<BoardInfo> read_board(int index, const orvixup::ImageSet& set,
+                                    const ReadSettings& settings = {});
 
 // Reads the boards `first` to `last`, in order. An index whose open fails
 // with anything but "no device" (a board in use by another program, or one

@@ -58,7 +58,7 @@ Json verdict_json(const std::optional<orvixup::Verdict>& verdict) {
   return Json{{"state", orvixup::verdict_name(verdict->kind)},
               {"regions", verdict->regions},
               {"check", refusal ? Json(orvixup::check_name(refusal->check)) : Json(nullptr)},
-              {"reason", refusal                    ? Json(refusal_reason(*refusal))
+              {"reason", refusal                     ? Json(refusal_reason(*refusal))
                          : !verdict->finding.empty() ? Json(verdict->finding)
                                                      : Json(nullptr)}};
 }
@@ -71,7 +71,8 @@ Json region_verify_json(const RegionVerify& region) {
               {"result", region_check_name(region.result)},
               {"differing_words", differs ? Json(region.differing_words) : Json(nullptr)},
               {"first_offset", differs ? or_null(region.first_offset) : Json(nullptr)},
-              {"error", unread ? Json{{"code", region.code}, {"text", kx::error_text(region.code)}} : Json(nullptr)}};
+              {"error", unread ? Json{{"code", region.code}, {"text", kx::error_text(region.code)}}
+                               : Json(nullptr)}};
 }
 
 Json verify_json(const std::optional<BoardVerify>& verify) {
@@ -97,9 +98,9 @@ Json board_json(const BoardInfo& board) {
       {"device_type", Json{{"code", board.device_type}, {"name", board.type_name}}},
       {"serial_number", or_null(board.serial)},
       {"orvix", board.is_orvix()},
-      {"driver_version",
-       facts ? version_json(orvixup::from_driver_word(static_cast<std::uint32_t>(facts->driver_version)))
-             : Json(nullptr)},
+      {"driver_version", facts ? version_json(orvixup::from_driver_word(
+                                     static_cast<std::uint32_t>(facts->driver_version)))
+                               : Json(nullptr)},
       {"cpld_version", cpld ? version_json(*cpld) : Json(nullptr)},
       {"chip_word", facts ? Json(facts->chip_pair) : Json(nullptr)},
       {"chip_pair", facts ? Json(chip_pair_text(facts->chip_pair)) : Json(nullptr)},
@@ -130,7 +131,8 @@ std::string json_document(const std::vector<BoardInfo>& boards, const orvixup::I
   for (const BoardInfo& board : boards) board_list.push_back(board_json(board));
   const Json document{
       {"schema", kJsonSchema},
-      {"program", Json{{"name", "orvixinfo"}, {"version", kProgramVersion}, {"library", library_version()}}},
+      {"program",
+       Json{{"name", "orvixinfo"}, {"version", kProgramVersion}, {"library", library_version()}}},
       {"image_set", image_set_json(set)},
       {"boards", board_list},
       {"status", Json{{"code", static_cast<int>(status)}, {"name", status_name(status)}}},

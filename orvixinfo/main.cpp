@@ -47,7 +47,8 @@ std::string version_text() {
 void report_errors(const std::vector<BoardInfo>& boards) {
   for (const BoardInfo& board : boards)
     if (board.error)
-      std::fprintf(stderr, "orvixinfo: board %d: %s\n", board.index, error_line(*board.error).c_str());
+      std::fprintf(stderr, "orvixinfo: board %d: %s\n", board.index,
+                   error_line(*board.error).c_str());
 }
 
 // Reads the history at its place, handing each record to `each`; notes
@@ -74,7 +75,8 @@ int show_history(const Options& options) {
     if (selected(record, options.board)) view.records.push_back(std::move(record));
   };
   if (!read_history(view, keep)) return kError;
-  const std::string text = options.json ? history_json(view, options.board) : history_table(view, options.board);
+  const std::string text =
+      options.json ? history_json(view, options.board) : history_table(view, options.board);
   if (!write_output(text)) {
     std::fprintf(stderr, "orvixinfo: cannot write the output\n");
     return kError;
@@ -105,12 +107,14 @@ Inventory take_inventory(const Options& options, const orvixup::ImageSet& set) {
   settings.verify = options.verify;
   settings.stop = &stop_requested;
   const auto start = std::chrono::steady_clock::now();
-  inventory.boards =
-      read_boards(options.board.value_or(0), options.board.value_or(kBoardIndices - 1), set, settings);
-  inventory.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  inventory.boards = read_boards(options.board.value_or(0),
+                                 options.board.value_or(kBoardIndices - 1), set, settings);
+  inventory.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   for (const BoardInfo& board : inventory.boards)
     if (board.verify && board.verify->stopped) inventory.stopped = true;
-  judge_upgrades(inventory.boards, inventory.history.location.off ? nullptr : &inventory.history.history);
+  judge_upgrades(inventory.boards,
+                 inventory.history.location.off ? nullptr : &inventory.history.history);
   return inventory;
 }
 
@@ -131,9 +135,11 @@ int write_metrics(const Options& options, const orvixup::ImageSet& set) {
     if (board.error) run.success = false;
   const std::string text = prometheus_document(boards, inventory.history.history, run);
   std::string error;
-  const bool written = options.output ? replace_with(*options.output, text, error) : write_output(text);
+  const bool written =
+      options.output ? replace_with(*options.output, text, error) : write_output(text);
   if (!written) {
-    std::fprintf(stderr, "orvixinfo: cannot write the metrics%s%s\n", error.empty() ? "" : ": ", error.c_str());
+    std::fprintf(stderr, "orvixinfo: cannot write the metrics%s%s\n", error.empty() ? "" : ": ",
+                 error.c_str());
     return kError;
   }
   return kAllUpToDate;

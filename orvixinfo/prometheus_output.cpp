@@ -31,18 +31,25 @@ enum MetricId {
 };
 constexpr Metric kMetrics[] = {
     {"orvix_board_info", "gauge",
-     "A board that the library opens: index, serial number, type, driver, board logic (CPLD) version and chip pair; always 1."},
+     "A board that the library opens: index, serial number, type, driver, board logic (CPLD) "
+     "version and chip pair; always 1."},
     {"orvix_board_state", "gauge",
-     "Whether an Orvix board is up to date, needs the upgrade, is refused by a check (label check), or its last upgrade failed or never finished or its flash reads back other than its image: 1 for its state, 0 for the others."},
+     "Whether an Orvix board is up to date, needs the upgrade, is refused by a check (label "
+     "check), or its last upgrade failed or never finished or its flash reads back other than its "
+     "image: 1 for its state, 0 for the others."},
     {"orvix_flash_region_info", "gauge",
      "A flash region of an Orvix board with its module version and label; always 1."},
     {"orvix_flash_region_contents", "gauge",
-     "With --verify: what reading back a region that orvixup writes found, in its label state (matches, differs, not_compared, unread); always 1."},
+     "With --verify: what reading back a region that orvixup writes found, in its label state "
+     "(matches, differs, not_compared, unread); always 1."},
     {"orvix_board_last_upgrade_timestamp_seconds", "gauge",
-     "When orvixup last handed the board (by serial number) to the upgrade, from the upgrade history, in seconds since 1970."},
+     "When orvixup last handed the board (by serial number) to the upgrade, from the upgrade "
+     "history, in seconds since 1970."},
     {"orvix_board_last_upgrade_result", "gauge",
-     "How the board's last upgrade ended, from the upgrade history: 1 for its result, 0 for the others."},
-    {"orvix_inventory_success", "gauge", "1 when every board was read, 0 when a board stopped answering or could not be opened."},
+     "How the board's last upgrade ended, from the upgrade history: 1 for its result, 0 for the "
+     "others."},
+    {"orvix_inventory_success", "gauge",
+     "1 when every board was read, 0 when a board stopped answering or could not be opened."},
     {"orvix_inventory_duration_seconds", "gauge", "How long reading the boards took."},
 };
 
@@ -60,7 +67,8 @@ constexpr StateName kStates[] = {
 
 // The results of a last upgrade: an answer of the history, or "upgraded"
 // with a region that did not end "programmed" ("started": no end recorded).
-constexpr const char* kResults[] = {"upgraded", "region_failed", "aborted", "refused", "failed", "started"};
+constexpr const char* kResults[] = {"upgraded", "region_failed", "aborted",
+                                    "refused",  "failed",        "started"};
 
 // A region's read-back result as a label value.
 std::string contents_state(RegionCheck check) {
@@ -73,10 +81,14 @@ std::string contents_state(RegionCheck check) {
 std::string escaped(const std::string& value) {
   std::string text;
   for (char c : value) {
-    if (c == '\\') text += "\\\\";
-    else if (c == '"') text += "\\\"";
-    else if (c == '\n') text += "\\n";
-    else text += c;
+    if (c == '\\')
+      text += "\\\\";
+    else if (c == '"')
+      text += "\\\"";
+    else if (c == '\n')
+      text += "\\n";
+    else
+      text += c;
   }
   return text;
 }
@@ -148,14 +160,15 @@ std::string result_of(const Json& record) {
   const Json& regions = record.value("regions", Json());
   if (regions.is_array())
     for (const Json& region : regions)
-      if (!region.is_object() || region.value("result", Json()) != "programmed") return "region_failed";
+      if (!region.is_object() || region.value("result", Json()) != "programmed")
+        return "region_failed";
   return text;
 }
 
 }  // namespace
 
-std::string prometheus_document(const std::vector<BoardInfo>& boards, const history::History& history,
-                                const InventoryRun& run) {
+std::string prometheus_document(const std::vector<BoardInfo>& boards,
+                                const history::History& history, const InventoryRun& run) {
   Exposition out;
   out.family(kBoardInfo);
   for (const BoardInfo& board : boards) {
@@ -163,9 +176,11 @@ std::string prometheus_document(const std::vector<BoardInfo>& boards, const hist
     const auto cpld = board.cpld_version();
     Labels labels = board_labels(board);
     labels.emplace_back("type", board.type_name);
-    labels.emplace_back("driver", board.facts ? orvixup::from_driver_word(static_cast<std::uint32_t>(
-                                                    board.facts->driver_version)).text()
-                                              : "");
+    labels.emplace_back("driver", board.facts
+                                      ? orvixup::from_driver_word(
+                                            static_cast<std::uint32_t>(board.facts->driver_version))
+                                            .text()
+                                      : "");
     labels.emplace_back("cpld", cpld ? cpld->text() : "");
     labels.emplace_back("chip_pair", board.facts ? chip_pair_text(board.facts->chip_pair) : "");
     out.sample(labels, 1);
@@ -180,7 +195,8 @@ std::string prometheus_document(const std::vector<BoardInfo>& boards, const hist
       // named on the refused state only.
       Labels labels = with(board_labels(board), "state", state.label);
       const bool names_check = is && board.verdict->refusal;
-      labels.emplace_back("check", names_check ? orvixup::check_name(board.verdict->refusal->check) : "");
+      labels.emplace_back("check",
+                          names_check ? orvixup::check_name(board.verdict->refusal->check) : "");
       out.sample(labels, is ? 1 : 0);
     }
   }
@@ -215,7 +231,8 @@ std::string prometheus_document(const std::vector<BoardInfo>& boards, const hist
   for (const BoardInfo& board : boards) {
     const Json* record = board.is_orvix() ? last_record(history, board.serial) : nullptr;
     const Json& time = record != nullptr ? record->value("time", Json()) : Json();
-    const auto seconds = time.is_string() ? history::utc_seconds(time.get<std::string>()) : std::nullopt;
+    const auto seconds =
+        time.is_string() ? history::utc_seconds(time.get<std::string>()) : std::nullopt;
     if (seconds) out.sample(board_labels(board), static_cast<double>(*seconds));
   }
   out.family(kLastUpgradeResult);
@@ -223,7 +240,8 @@ std::string prometheus_document(const std::vector<BoardInfo>& boards, const hist
     const Json* record = board.is_orvix() ? last_record(history, board.serial) : nullptr;
     if (record == nullptr) continue;
     const std::string result = result_of(*record);
-    for (const char* name : kResults) out.sample(with(board_labels(board), "result", name), result == name ? 1 : 0);
+    for (const char* name : kResults)
+      out.sample(with(board_labels(board), "result", name), result == name ? 1 : 0);
   }
 
   out.family(kSuccess);

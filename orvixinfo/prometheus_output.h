@@ -13,12 +13,12 @@
 namespace orvixinfo {
 
 struct InventoryRun {
-  bool success = true;     // no board stopped answering, no open failed
-  double seconds = 0;      // how long the inventory took
+  bool success = true;  // no board stopped answering, no open failed
+  double seconds = 0;   // how long the inventory took
 };
 
-std::string prometheus_document(const std::vector<BoardInfo>& boards, const history::History& history,
-                                const InventoryRun& run);
+std::string prometheus_document(const std::vector<BoardInfo>& boards,
+                                const history::History& history, const InventoryRun& run);
 
 // Writes `text` to a new file beside `path` and renames it over `path`, so a
 // collector never reads half of it (platform::replace_file_contents: mode

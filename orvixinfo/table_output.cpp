@@ -29,25 +29,29 @@ std::string verdict_cell(const BoardInfo& board) {
   if (!board.is_orvix() || !board.verdict) return "-";
   const orvixup::Verdict& verdict = *board.verdict;
   std::string cell = orvixup::verdict_name(verdict.kind);
-  if (verdict.kind != orvixup::VerdictKind::up_to_date && !verdict.regions.empty() && !verdict.refusal)
+  if (verdict.kind != orvixup::VerdictKind::up_to_date && !verdict.regions.empty() &&
+      !verdict.refusal)
     cell += " (regions " + region_list(verdict.regions) + ")";
-  if (verdict.refusal) cell += " (" + std::string(orvixup::check_name(verdict.refusal->check)) + ")";
+  if (verdict.refusal)
+    cell += " (" + std::string(orvixup::check_name(verdict.refusal->check)) + ")";
   return cell;
 }
 
 std::string summary(const std::vector<BoardInfo>& boards) {
   TextTable table;
-  table.add_row({"Board", "Type", "Serial", "Driver", "CPLD", "Chips", "Variant", "Flash", "Verdict"});
+  table.add_row(
+      {"Board", "Type", "Serial", "Driver", "CPLD", "Chips", "Variant", "Flash", "Verdict"});
   for (const BoardInfo& board : boards) {
     std::vector<std::string> row{std::to_string(board.index), board.type_name,
                                  board.serial ? std::to_string(*board.serial) : "-"};
     if (board.facts) {
       const auto& facts = *board.facts;
       const auto cpld = board.cpld_version();
-      row.insert(row.end(),
-                 {orvixup::from_driver_word(static_cast<std::uint32_t>(facts.driver_version)).text(),
-                  cpld ? cpld->text() : "-", hex(facts.chip_pair) + " " + chip_pair_text(facts.chip_pair),
-                  hex(facts.card_options), std::to_string(facts.flash_size)});
+      row.insert(
+          row.end(),
+          {orvixup::from_driver_word(static_cast<std::uint32_t>(facts.driver_version)).text(),
+           cpld ? cpld->text() : "-", hex(facts.chip_pair) + " " + chip_pair_text(facts.chip_pair),
+           hex(facts.card_options), std::to_string(facts.flash_size)});
     } else {
       row.insert(row.end(), 5, "");
     }
@@ -90,13 +94,14 @@ std::string regions(const orvixup::FlashContents& contents, const orvixup::Image
   }
   for (int k = 0; k < img::kImageCount; ++k)
     if (!reported[k])
-      table.add_row({std::to_string(orvixup::kRegionPlan[k].region), "-", "-", "-", "(not reported)",
-                     planned(set, k)});
+      table.add_row({std::to_string(orvixup::kRegionPlan[k].region), "-", "-", "-",
+                     "(not reported)", planned(set, k)});
   return table.text("  ");
 }
 
 std::string firmware(const FirmwareInfo& info) {
-  std::string text = "  Firmware: current " + info.current + ", recommended " + info.recommended + "\n";
+  std::string text =
+      "  Firmware: current " + info.current + ", recommended " + info.recommended + "\n";
   text += "  Firmware check: ";
   if (info.check_status == KX_OK)
     text += "passed\n";
@@ -126,8 +131,9 @@ std::string hex_offset(std::uint32_t offset) {
 std::string read_back_cell(const RegionVerify& region) {
   std::string cell = region_check_name(region.result);
   if (region.result == RegionCheck::differs)
-    cell += ": " + std::to_string(region.differing_words) + (region.differing_words == 1 ? " word" : " words") +
-            ", the first at offset " + hex_offset(region.first_offset.value_or(0));
+    cell += ": " + std::to_string(region.differing_words) +
+            (region.differing_words == 1 ? " word" : " words") + ", the first at offset " +
+            hex_offset(region.first_offset.value_or(0));
   if (region.result == RegionCheck::unread)
     cell += ": " + std::to_string(region.code) + " '" + kx::error_text(region.code) + "'";
   return cell;
@@ -140,7 +146,8 @@ std::string read_back(const BoardVerify& verify) {
   TextTable table;
   table.add_row({"Region", "Label", "Read back"});
   for (const RegionVerify& region : verify.regions)
-    table.add_row({std::to_string(region.region), region.label.value_or("(not reported)"), read_back_cell(region)});
+    table.add_row({std::to_string(region.region), region.label.value_or("(not reported)"),
+                   read_back_cell(region)});
   return text + table.text("  ");
 }
 

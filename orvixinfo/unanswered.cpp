@@ -12,7 +12,8 @@ std::int64_t now_ms() {
 }
 
 bool left_unanswered(int code, std::int64_t elapsed_ms) {
-  return (code == KX_ERROR_TRANSFER || code == KX_ERROR_IOCTL_FAILED) && elapsed_ms >= kUnansweredAfterMs;
+  return (code == KX_ERROR_TRANSFER || code == KX_ERROR_IOCTL_FAILED) &&
+         elapsed_ms >= kUnansweredAfterMs;
 }
 
 }  // namespace orvixinfo

@@ -60,13 +60,15 @@ std::optional<UpgradeFailure> failure_in_history(const history::History& history
     }
   }
   if (open_start != nullptr)
-    return UpgradeFailure{{}, "the upgrade started " + text_of(*open_start, "time") +
-                                  " never finished (upgrade history)"};
+    return UpgradeFailure{{},
+                          "the upgrade started " + text_of(*open_start, "time") +
+                              " never finished (upgrade history)"};
   if (last_end == nullptr) return std::nullopt;
   UpgradeFailure failure;
   const std::string failed = failed_regions(*last_end, failure.regions);
   if (failed.empty()) return std::nullopt;
-  failure.reason = failed + " in the upgrade of " + text_of(*last_end, "time") + " (upgrade history)";
+  failure.reason =
+      failed + " in the upgrade of " + text_of(*last_end, "time") + " (upgrade history)";
   std::sort(failure.regions.begin(), failure.regions.end());
   return failure;
 }
@@ -76,7 +78,8 @@ std::optional<UpgradeFailure> failure_in_read_back(const BoardVerify& verify) {
   for (const RegionVerify& region : verify.regions) {
     if (region.result != RegionCheck::differs) continue;
     char text[160];
-    std::snprintf(text, sizeof text, "region %d differs from its image in %u word%s, the first at offset 0x%08x",
+    std::snprintf(text, sizeof text,
+                  "region %d differs from its image in %u word%s, the first at offset 0x%08x",
                   region.region, region.differing_words, region.differing_words == 1 ? "" : "s",
                   region.first_offset.value_or(0));
     failure.reason += (failure.reason.empty() ? "" : ", ") + std::string(text);
@@ -92,7 +95,8 @@ void judge_upgrades(std::vector<BoardInfo>& boards, const history::History* hist
     if (!board.verdict || board.verdict->kind == orvixup::VerdictKind::refused) continue;
     std::vector<UpgradeFailure> found;
     if (history != nullptr && board.serial)
-      if (auto failure = failure_in_history(*history, *board.serial)) found.push_back(std::move(*failure));
+      if (auto failure = failure_in_history(*history, *board.serial))
+        found.push_back(std::move(*failure));
     if (board.verify)
       if (auto failure = failure_in_read_back(*board.verify)) found.push_back(std::move(*failure));
     if (found.empty()) continue;

@@ -34,16 +34,18 @@ void VerifyProgress::end_region() {
 }
 
 std::string VerifyProgress::text(std::int64_t now_ms) const {
-  const std::uint64_t total = std::uint64_t{words_per_region_} * static_cast<std::uint64_t>(regions_);
+  const std::uint64_t total =
+      std::uint64_t{words_per_region_} * static_cast<std::uint64_t>(regions_);
   const std::uint64_t done = words_done_ + current_words_;
   const unsigned percent = total == 0 ? 100 : static_cast<unsigned>(done * 100 / total);
   char head[96];
-  std::snprintf(head, sizeof head, "Board %d, region %d (%d of %d): %3u%%", board_, region_, step_, regions_,
-                percent);
+  std::snprintf(head, sizeof head, "Board %d, region %d (%d of %d): %3u%%", board_, region_, step_,
+                regions_, percent);
   std::string text = head;
   if (start_ms_ >= 0 && done >= kWordsBeforeEstimate && done <= total) {
     const double ms_per_word = static_cast<double>(now_ms - start_ms_) / static_cast<double>(done);
-    const auto left = static_cast<std::int64_t>(ms_per_word * static_cast<double>(total - done) + 0.5);
+    const auto left =
+        static_cast<std::int64_t>(ms_per_word * static_cast<double>(total - done) + 0.5);
     text += ", about " + orvixup::duration_text(left) + " left";
   }
   return text;

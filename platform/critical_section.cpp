@@ -46,7 +46,8 @@ std::uint32_t sleepers(std::uint32_t word) { return word >> kSleeperShift; }
 bool CriticalSection::take_if_free(std::uint32_t& seen, bool spinner) {
   if ((seen & kLocked) != 0) return false;
   const std::uint32_t taken = (spinner ? seen & ~kSpinning : seen) | kLocked;
-  return word_.compare_exchange_weak(seen, taken, std::memory_order_acquire, std::memory_order_relaxed);
+  return word_.compare_exchange_weak(seen, taken, std::memory_order_acquire,
+                                     std::memory_order_relaxed);
 }
 
 bool CriticalSection::take_token() {
@@ -66,7 +67,8 @@ bool CriticalSection::sleep_for_token(int limit_ms) {
   if (take_token()) return true;
   std::uint32_t seen = word_.load(std::memory_order_relaxed);
   while (sleepers(seen) != 0) {
-    if (word_.compare_exchange_weak(seen, seen - kOneSleeper, std::memory_order_relaxed)) return false;
+    if (word_.compare_exchange_weak(seen, seen - kOneSleeper, std::memory_order_relaxed))
+      return false;
   }
   // A leave already took a sleeper off the word for us: its token is on its
   // way.
@@ -105,7 +107,8 @@ void CriticalSection::lock_word() {
     // A section left meanwhile is in quick use: look again soon. One held
     // all along: sleep longer, its leave wakes us.
     const bool left_meanwhile = last_leave_ns_.load(std::memory_order_relaxed) != leave_before;
-    sleep_ms = left_meanwhile ? kShortSleepMs : (sleep_ms * 2 < kLongSleepMs ? sleep_ms * 2 : kLongSleepMs);
+    sleep_ms = left_meanwhile ? kShortSleepMs
+                              : (sleep_ms * 2 < kLongSleepMs ? sleep_ms * 2 : kLongSleepMs);
   }
 }
 
@@ -120,7 +123,8 @@ void CriticalSection::unlock_word() {
   const bool woken_lately = now - last_wake_ns_.load(std::memory_order_relaxed) < kQuickUseNs;
   while (sleepers(seen) != 0 && (seen & kLocked) == 0) {
     if (woken_lately && (quick_use || (seen & kSpinning) != 0)) return;
-    if (word_.compare_exchange_weak(seen, (seen - kOneSleeper) | kSpinning, std::memory_order_relaxed)) {
+    if (word_.compare_exchange_weak(seen, (seen - kOneSleeper) | kSpinning,
+                                    std::memory_order_relaxed)) {
       last_wake_ns_.store(now, std::memory_order_relaxed);
       wakeups_.fetch_add(1, std::memory_order_release);
       detail::wake_word(&wakeups_, 1, false);
@@ -149,7 +153,8 @@ bool CriticalSection::try_enter() {
   std::uint32_t seen = word_.load(std::memory_order_relaxed);
   do {
     if ((seen & kLocked) != 0) return false;
-  } while (!word_.compare_exchange_weak(seen, seen | kLocked, std::memory_order_acquire, std::memory_order_relaxed));
+  } while (!word_.compare_exchange_weak(seen, seen | kLocked, std::memory_order_acquire,
+                                        std::memory_order_relaxed));
   owner_.store(me, std::memory_order_relaxed);
   depth_ = 1;
   return true;
@@ -162,6 +167,8 @@ void CriticalSection::leave() {
   unlock_word();
 }
 
-bool CriticalSection::owned_by_caller() const { return owner_.load(std::memory_order_relaxed) == thread_id(); }
+bool CriticalSection::owned_by_caller() const {
+  return owner_.load(std::memory_order_relaxed) == thread_id();
+}
 
 }  // namespace platform

@@ -32,8 +32,8 @@ class CriticalSection {
   bool take_if_free(std::uint32_t& seen, bool spinner);
   bool take_token();
   bool sleep_for_token(int limit_ms);
-  std::atomic<std::uint32_t> word_{0};     // held bit, spinner bit, sleepers
-  std::atomic<std::uint32_t> wakeups_{0};  // wake-up tokens not yet taken
+  std::atomic<std::uint32_t> word_{0};           // held bit, spinner bit, sleepers
+  std::atomic<std::uint32_t> wakeups_{0};        // wake-up tokens not yet taken
   std::atomic<std::uint64_t> last_leave_ns_{0};  // the last leave that found sleepers
   std::atomic<std::uint64_t> last_wake_ns_{0};
   std::atomic<std::uint32_t> owner_{0};  // thread id of the owner, 0 when free

@@ -78,10 +78,10 @@ struct Overlapped {
   std::int32_t answer_limit_ms = kDeviceAnswerLimitMs;
 
   // Private to the platform layer.
-  std::int32_t slot = -1;           // request slot of the request in flight
-  std::uint32_t session = 0;        // open of the device that owns the slot
-  void* record = nullptr;           // where the final reply is copied
-  std::uint32_t record_size = 0;    // bytes of the final reply to copy
+  std::int32_t slot = -1;         // request slot of the request in flight
+  std::uint32_t session = 0;      // open of the device that owns the slot
+  void* record = nullptr;         // where the final reply is copied
+  std::uint32_t record_size = 0;  // bytes of the final reply to copy
 };
 
 // Opens the endpoint of `path` (a device path such as "\\.\QMXDriver0",
@@ -112,8 +112,9 @@ Device* device_open(const char* path);
 //   slot busy), or the error the server answered.
 // With `ov` null the call waits for the final completion itself (a request
 // that goes pending then ends like device_overlapped_result with wait true).
-bool device_io_control(Device* device, std::uint32_t control_code, void* record, std::uint32_t in_size,
-                       std::uint32_t out_size, std::uint32_t* bytes, Overlapped* ov);
+bool device_io_control(Device* device, std::uint32_t control_code, void* record,
+                       std::uint32_t in_size, std::uint32_t out_size, std::uint32_t* bytes,
+                       Overlapped* ov);
 
 // Takes the result of the request started on `ov`. With `wait` it blocks
 // until the request completes, at most ov->answer_limit_ms; at the limit the

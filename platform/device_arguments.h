@@ -11,13 +11,15 @@
 namespace platform::detail {
 
 // True while `ov` carries a request that has not completed.
-inline bool in_flight(const Overlapped* ov) { return ov->slot >= 0 && ov->internal == kStatusPending; }
+inline bool in_flight(const Overlapped* ov) {
+  return ov->slot >= 0 && ov->internal == kStatusPending;
+}
 
 // 0 when a request with these arguments may start; otherwise the error it
 // fails with (kErrorInvalidParameter: a size above kMaxRecordSize, no record
 // for a non-zero size, or `ov` still busy with another request). Never blocks.
-inline std::uint32_t request_argument_error(const void* record, std::uint32_t in_size, std::uint32_t out_size,
-                                            const Overlapped* ov) {
+inline std::uint32_t request_argument_error(const void* record, std::uint32_t in_size,
+                                            std::uint32_t out_size, const Overlapped* ov) {
   if (in_size > kMaxRecordSize || out_size > kMaxRecordSize) return kErrorInvalidParameter;
   if (record == nullptr && (in_size | out_size) != 0) return kErrorInvalidParameter;
   if (ov != nullptr && in_flight(ov)) return kErrorInvalidParameter;
@@ -65,7 +67,8 @@ inline bool last_outcome(const Overlapped* ov, std::uint32_t* bytes) {
 // to one of its slots (`slot_bits`, one bit per slot of `slot_count`).
 inline bool names_own_slot(const Overlapped* ov, std::uint32_t session, std::uint64_t slot_bits,
                            std::int32_t slot_count) {
-  return ov->session == session && ov->slot < slot_count && (slot_bits & (std::uint64_t{1} << ov->slot)) != 0;
+  return ov->session == session && ov->slot < slot_count &&
+         (slot_bits & (std::uint64_t{1} << ov->slot)) != 0;
 }
 
 }  // namespace platform::detail

@@ -22,13 +22,14 @@ void event_reset(std::atomic<std::uint32_t>* word) {
   word->compare_exchange_strong(expected, kEventReset, std::memory_order_relaxed);
 }
 
-WaitResult event_wait(std::atomic<std::uint32_t>* word, int timeout_ms, bool shared, bool manual_reset,
-                      ProcessorNotes notes) {
+WaitResult event_wait(std::atomic<std::uint32_t>* word, int timeout_ms, bool shared,
+                      bool manual_reset, ProcessorNotes notes) {
   if (event_take(word, manual_reset)) return WaitResult::signaled;
   if (timeout_ms == 0) return WaitResult::timeout;
-  if (spin_until([&] { return event_take(word, manual_reset); },
-                 [&] { return notes.peer != nullptr ? notes.peer->load(std::memory_order_relaxed) : -1; },
-                 notes.mine)) {
+  if (spin_until(
+          [&] { return event_take(word, manual_reset); },
+          [&] { return notes.peer != nullptr ? notes.peer->load(std::memory_order_relaxed) : -1; },
+          notes.mine)) {
     return WaitResult::signaled;
   }
 

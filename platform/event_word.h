@@ -32,7 +32,7 @@ struct ProcessorNotes {
 // Waits until the word is set, up to timeout_ms (kWaitForever: no limit).
 // manual_reset false: the wait that sees it set clears it again, so one set
 // lets one wait through.
-WaitResult event_wait(std::atomic<std::uint32_t>* word, int timeout_ms, bool shared, bool manual_reset,
-                      ProcessorNotes notes = {});
+WaitResult event_wait(std::atomic<std::uint32_t>* word, int timeout_ms, bool shared,
+                      bool manual_reset, ProcessorNotes notes = {});
 
 }  // namespace platform::detail

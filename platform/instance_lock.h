@@ -16,7 +16,8 @@ class InstanceLock {
   // Takes the claim on namespaced(name). nullptr when another live process
   // holds it (`held_elsewhere` true) or the claim cannot be made (false, a
   // message in `error`).
-  static std::unique_ptr<InstanceLock> acquire(std::string_view name, bool& held_elsewhere, std::string& error);
+  static std::unique_ptr<InstanceLock> acquire(std::string_view name, bool& held_elsewhere,
+                                               std::string& error);
   // Gives the claim up.
   ~InstanceLock();
   InstanceLock(const InstanceLock&) = delete;

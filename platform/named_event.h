@@ -22,7 +22,8 @@ class NamedEvent {
   // Creates the event under `name`, replacing a leftover of an earlier
   // creator that did not remove it. nullptr with last_error() on failure.
   // The creator's destructor removes the name (openers keep working).
-  static std::unique_ptr<NamedEvent> create(std::string_view name, bool manual_reset, bool initially_set);
+  static std::unique_ptr<NamedEvent> create(std::string_view name, bool manual_reset,
+                                            bool initially_set);
   // Opens an existing event; nullptr and last_error() 2 when it is missing.
   static std::unique_ptr<NamedEvent> open(std::string_view name);
 

@@ -26,6 +26,7 @@ std::uint64_t process_start_stamp(std::uint32_t pid);
 bool read_process_memory(std::uint32_t pid, std::uint64_t address, void* into, std::size_t count);
 // Copies `count` bytes from `from` to `address` in process `pid`; true only
 // when every byte was copied.
-bool write_process_memory(std::uint32_t pid, std::uint64_t address, const void* from, std::size_t count);
+bool write_process_memory(std::uint32_t pid, std::uint64_t address, const void* from,
+                          std::size_t count);
 
 }  // namespace platform

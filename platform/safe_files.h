@@ -19,7 +19,8 @@ class FileReader {
  public:
   // nullptr when the file cannot be read: `missing` tells that there is no
   // file at all; otherwise `error` says why ("a folder, not a regular file").
-  static std::unique_ptr<FileReader> open(const std::string& path, bool& missing, std::string& error);
+  static std::unique_ptr<FileReader> open(const std::string& path, bool& missing,
+                                          std::string& error);
   ~FileReader();
   FileReader(const FileReader&) = delete;
   FileReader& operator=(const FileReader&) = delete;

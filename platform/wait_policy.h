@@ -75,7 +75,8 @@ int current_processor();
 // Returns when woken, on a time-out, spuriously, or at once when the word
 // differs; the caller re-checks its condition. `shared`: the word lives in
 // memory shared with other processes.
-void sleep_on_word(std::atomic<std::uint32_t>* word, std::uint32_t expected, int timeout_ms, bool shared);
+void sleep_on_word(std::atomic<std::uint32_t>* word, std::uint32_t expected, int timeout_ms,
+                   bool shared);
 // Wakes up to `count` sleepers of sleep_on_word on the word (kWakeAll: all).
 void wake_word(std::atomic<std::uint32_t>* word, int count, bool shared);
 inline constexpr int kWakeAll = 0x7fffffff;
@@ -124,7 +125,8 @@ inline bool cheap_yield() {
 // wait runs on (stored only when it changed, so that the line stays shared
 // while nothing moves): the other side's peer_processor() reads it.
 template <typename Ready, typename PeerProcessor>
-bool spin_until(Ready ready, PeerProcessor peer_processor, std::atomic<std::int32_t>* my_processor = nullptr) {
+bool spin_until(Ready ready, PeerProcessor peer_processor,
+                std::atomic<std::int32_t>* my_processor = nullptr) {
   if (ready()) return true;
   const int mine = current_processor();
   if (my_processor != nullptr && my_processor->load(std::memory_order_relaxed) != mine) {

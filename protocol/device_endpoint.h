@@ -20,7 +20,7 @@
 namespace platform::detail {
 
 inline constexpr std::uint32_t kEndpointMagic = 0x4B584450;  // "KXDP"
-inline constexpr std::uint32_t kEndpointVersion = 2;  // 2: cancels marked in the slot
+inline constexpr std::uint32_t kEndpointVersion = 2;         // 2: cancels marked in the slot
 inline constexpr std::uint32_t kSlotCount = 64;
 
 // Slot state word: the state in the low byte, kSlotWaiterBit while the
@@ -40,12 +40,12 @@ inline constexpr std::uint32_t kSlotCancelBit = 0x200;
 
 struct alignas(64) ChannelSlot {
   std::atomic<std::uint32_t> state;
-  std::uint32_t session;       // open that submitted the request
+  std::uint32_t session;  // open that submitted the request
   std::uint32_t control_code;
   std::uint32_t in_size;
   std::uint32_t out_size;
-  std::uint32_t bytes;         // reply length (server)
-  std::uint32_t error;         // 0, or the request's error (server)
+  std::uint32_t bytes;  // reply length (server)
+  std::uint32_t error;  // 0, or the request's error (server)
   std::uint32_t reserved;
   std::uint8_t record[kMaxRecordSize];
 };
@@ -53,7 +53,9 @@ struct alignas(64) ChannelSlot {
 // Owner word: session number in the high half, client process id in the low
 // half (0: the endpoint is free). One atomic word ties the two together.
 inline std::uint32_t owner_pid(std::uint64_t owner) { return static_cast<std::uint32_t>(owner); }
-inline std::uint32_t owner_session(std::uint64_t owner) { return static_cast<std::uint32_t>(owner >> 32); }
+inline std::uint32_t owner_session(std::uint64_t owner) {
+  return static_cast<std::uint32_t>(owner >> 32);
+}
 inline std::uint64_t make_owner(std::uint32_t session, std::uint32_t pid) {
   return (static_cast<std::uint64_t>(session) << 32) | pid;
 }
@@ -66,7 +68,7 @@ struct EndpointHeader {
   std::uint32_t slot_size;
   std::uint32_t server_pid;
   std::uint32_t reserved;
-  std::uint64_t server_stamp;   // process_start_stamp of the server
+  std::uint64_t server_stamp;  // process_start_stamp of the server
   std::atomic<std::uint32_t> server_stopped;
 
   // Written by clients only now and then; read by the server while it spins.

@@ -88,13 +88,15 @@ static_assert(kProgressOffset >= sizeof(Announcement) &&
 static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
 
 inline Announcement* announcement_of(void* map_view) {
-  return reinterpret_cast<Announcement*>(static_cast<unsigned char*>(map_view) + kAnnouncementOffset);
+  return reinterpret_cast<Announcement*>(static_cast<unsigned char*>(map_view) +
+                                         kAnnouncementOffset);
 }
 inline Progress* progress_of(void* map_view) {
   return reinterpret_cast<Progress*>(static_cast<unsigned char*>(map_view) + kProgressOffset);
 }
 inline Progress* channel_progress_of(void* map_view) {
-  return reinterpret_cast<Progress*>(static_cast<unsigned char*>(map_view) + kChannelProgressOffset);
+  return reinterpret_cast<Progress*>(static_cast<unsigned char*>(map_view) +
+                                     kChannelProgressOffset);
 }
 // Messages answered through either path.
 inline std::uint32_t answered_total(void* map_view) {
@@ -106,16 +108,19 @@ inline std::uint32_t answered_total(void* map_view) {
 
 inline constexpr std::size_t kChannelOffset = 0xC000;
 inline constexpr std::size_t kChannelSize = 0x4000;
-static_assert(kChannelOffset >= kDeviceToHostOffset + kAreaSize && kChannelOffset + kChannelSize <= kMapSize);
+static_assert(kChannelOffset >= kDeviceToHostOffset + kAreaSize &&
+              kChannelOffset + kChannelSize <= kMapSize);
 
 // Offsets inside the channel, one cache line (or two) each.
 inline constexpr std::size_t kChannelProcessorsOffset = 0;  // where each side last waited
 inline constexpr std::size_t kChannelLockOffset = 64;       // platform::SharedLock, 128 bytes
-inline constexpr std::size_t kChannelHeaderOffset = 192;    // the message words, at their interface offsets 0..59
-inline constexpr std::size_t kChannelTurnOffset = 256;      // ChannelTurn, then the record
+inline constexpr std::size_t kChannelHeaderOffset =
+    192;  // the message words, at their interface offsets 0..59
+inline constexpr std::size_t kChannelTurnOffset = 256;  // ChannelTurn, then the record
 inline constexpr std::size_t kChannelRecordOffset = 272;
 // Largest record the channel carries; a larger one goes the interface's way.
-inline constexpr std::uint32_t kChannelMaxRecord = static_cast<std::uint32_t>(kChannelSize - kChannelRecordOffset);
+inline constexpr std::uint32_t kChannelMaxRecord =
+    static_cast<std::uint32_t>(kChannelSize - kChannelRecordOffset);
 static_assert(kChannelRecordOffset + kChannelMaxRecord == kChannelSize);
 
 // Names of the objects beside the channel (sleepers' wake-ups, the lock's).
@@ -142,9 +147,13 @@ inline constexpr std::uint32_t kTurnTaken = 2;
 inline constexpr std::uint32_t kTurnWithdrawn = 3;
 
 inline constexpr std::uint32_t turn_state(std::uint32_t turn) { return turn & 3u; }
-inline constexpr std::uint32_t with_state(std::uint32_t turn, std::uint32_t state) { return (turn & ~3u) | state; }
+inline constexpr std::uint32_t with_state(std::uint32_t turn, std::uint32_t state) {
+  return (turn & ~3u) | state;
+}
 // The turn word of the next message after `turn` (the sequence wraps).
-inline constexpr std::uint32_t next_post(std::uint32_t turn) { return (turn & ~3u) + 4u + kTurnPosted; }
+inline constexpr std::uint32_t next_post(std::uint32_t turn) {
+  return (turn & ~3u) + 4u + kTurnPosted;
+}
 // No message in the simulator's hands: the last one was answered or withdrawn.
 inline constexpr bool turn_settled(std::uint32_t turn) {
   return turn_state(turn) == kTurnAnswered || turn_state(turn) == kTurnWithdrawn;
@@ -158,7 +167,9 @@ inline constexpr int kQuickLooks = 16;
 
 struct ChannelView {
   unsigned char* base;  // the channel's first byte
-  ChannelProcessors* processors() const { return reinterpret_cast<ChannelProcessors*>(base + kChannelProcessorsOffset); }
+  ChannelProcessors* processors() const {
+    return reinterpret_cast<ChannelProcessors*>(base + kChannelProcessorsOffset);
+  }
   void* lock() const { return base + kChannelLockOffset; }
   unsigned char* header() const { return base + kChannelHeaderOffset; }
   ChannelTurn* turn() const { return reinterpret_cast<ChannelTurn*>(base + kChannelTurnOffset); }
@@ -177,7 +188,8 @@ inline void copy_changed(unsigned char* into, const unsigned char* from, std::ui
   for (; at + 8 <= size; at += 8) {
     if (std::memcmp(into + at, from + at, 8) != 0) std::memcpy(into + at, from + at, 8);
   }
-  if (at < size && std::memcmp(into + at, from + at, size - at) != 0) std::memcpy(into + at, from + at, size - at);
+  if (at < size && std::memcmp(into + at, from + at, size - at) != 0)
+    std::memcpy(into + at, from + at, size - at);
 }
 
 // Bytes of the record that share the turn word's line.
@@ -194,7 +206,8 @@ inline void put_record(unsigned char* record_area, const unsigned char* from, st
     return;
   }
   std::memcpy(record_area, from, kRecordBytesOnTurnLine);  // a fixed size: a few register moves
-  copy_changed(record_area + kRecordBytesOnTurnLine, from + kRecordBytesOnTurnLine, size - kRecordBytesOnTurnLine);
+  copy_changed(record_area + kRecordBytesOnTurnLine, from + kRecordBytesOnTurnLine,
+               size - kRecordBytesOnTurnLine);
 }
 
 }  // namespace kx::simulator

@@ -50,13 +50,14 @@ inline constexpr std::size_t kReservedOffset = 20;
 // word there, protocol/simulator_extension.h).
 inline constexpr std::size_t kAddressHighOffset = 40;  // 'R'/'W': host buffer address
 inline constexpr std::size_t kAddressLowOffset = 44;
-inline constexpr std::size_t kCountOffset = 48;        // 'R'/'W': byte count
+inline constexpr std::size_t kCountOffset = 48;  // 'R'/'W': byte count
 inline constexpr std::size_t kDeviceOffsetHighOffset = 52;
 inline constexpr std::size_t kDeviceOffsetLowOffset = 56;
-inline constexpr std::size_t kRecordOffset = 128;      // 'I': the request record
+inline constexpr std::size_t kRecordOffset = 128;  // 'I': the request record
 
 // Largest request record a message carries, and the smallest (its header).
-inline constexpr std::uint32_t kMaxRecordSize = static_cast<std::uint32_t>(kAreaSize - kRecordOffset);
+inline constexpr std::uint32_t kMaxRecordSize =
+    static_cast<std::uint32_t>(kAreaSize - kRecordOffset);
 inline constexpr std::uint32_t kMinRecordSize = 16;
 static_assert(kMaxRecordSize == 16256);
 

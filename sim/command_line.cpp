@@ -5,7 +5,8 @@
 namespace orvixsim {
 
 const char* usage() {
-  return "usage: orvixsim [--detach [--output FILE]] [--device-dir DIR] [--board KEY=VALUE[,KEY=VALUE...]]...\n"
+  return "usage: orvixsim [--detach [--output FILE]] [--device-dir DIR] [--board "
+         "KEY=VALUE[,KEY=VALUE...]]...\n"
          "  --detach          serve in the background: return once ready, printing the\n"
          "                    simulator's pid (stop it with kill PID); its output is\n"
          "                    discarded unless --output names a file\n"
@@ -25,7 +26,8 @@ std::optional<Options> parse_command_line(int argc, const char* const* argv, std
     std::string_view arg = argv[i];
     std::optional<std::string_view> value;
     std::string_view name = arg;
-    if (const std::size_t equals = arg.find('='); arg.starts_with("--") && equals != std::string_view::npos) {
+    if (const std::size_t equals = arg.find('=');
+        arg.starts_with("--") && equals != std::string_view::npos) {
       name = arg.substr(0, equals);
       value = arg.substr(equals + 1);
     }

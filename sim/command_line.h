@@ -13,10 +13,10 @@ namespace orvixsim {
 inline constexpr std::size_t kMaxBoards = 8;
 
 struct Options {
-  std::optional<std::string> device_dir;    // set: serve device endpoints there
-  std::vector<board::BoardConfig> boards;   // at least one (the default board)
-  bool detach = false;                      // serve in the background, return once ready
-  std::string output;                       // with detach: where the output goes (empty: discarded)
+  std::optional<std::string> device_dir;   // set: serve device endpoints there
+  std::vector<board::BoardConfig> boards;  // at least one (the default board)
+  bool detach = false;                     // serve in the background, return once ready
+  std::string output;                      // with detach: where the output goes (empty: discarded)
   bool help = false;
 };
 

@@ -50,7 +50,9 @@ int main(int argc, char** argv) {
   std::vector<std::unique_ptr<board::Board>> boards;
   const std::size_t count = options->device_dir ? options->boards.size() : 1;
   if (!options->device_dir && options->boards.size() > 1)
-    std::fprintf(stderr, "orvixsim: the shared-memory simulator serves one board; boards after the first are ignored\n");
+    std::fprintf(stderr,
+                 "orvixsim: the shared-memory simulator serves one board; boards after the first "
+                 "are ignored\n");
   for (std::size_t k = 0; k < count; ++k) {
     auto made = board::Board::create(options->boards[k], static_cast<int>(k), error);
     if (!made) {

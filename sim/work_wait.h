@@ -5,13 +5,16 @@
 
 #include <atomic>
 
-namespace board { class Board; }
+namespace board {
+class Board;
+}
 
 namespace orvixsim {
 
 // Waits as long as the message just answered in the host-to-device `area`
 // keeps `board` busy (at once for anything else); ends early when `stop`
 // becomes true.
-void wait_for_board_work(const board::Board& board, const unsigned char* area, const std::atomic<bool>& stop);
+void wait_for_board_work(const board::Board& board, const unsigned char* area,
+                         const std::atomic<bool>& stop);
 
 }  // namespace orvixsim

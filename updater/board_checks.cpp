@@ -76,7 +76,8 @@ std::optional<Refusal> check_driver(int driver_version) {
   // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about a
   // literal joined to a temporary string with operator+ at -O3.
   std::string text = "\n";
-  text += format("ERROR: This upgrade requires driver version %s or higher\n", kDriverFloor.text().c_str());
+  text += format("ERROR: This upgrade requires driver version %s or higher\n",
+                 kDriverFloor.text().c_str());
   text += format("       Loaded driver is %s\n", loaded.text().c_str());
   return Refusal{Check::driver, std::move(text)};
 }
@@ -91,9 +92,10 @@ std::optional<Refusal> check_variant(int card_options) {
 
 std::optional<Refusal> check_chip_pair(int chip_pair) {
   if (chip_pair == kSupportedChipPair) return std::nullopt;
-  return Refusal{Check::chip_pair,
-                 format("ERROR: This upgrade does not support fx%02x / sx%02x chips\n",
-                        static_cast<unsigned>(chip_pair / 256), static_cast<unsigned>(chip_pair % 256))};
+  return Refusal{
+      Check::chip_pair,
+      format("ERROR: This upgrade does not support fx%02x / sx%02x chips\n",
+             static_cast<unsigned>(chip_pair / 256), static_cast<unsigned>(chip_pair % 256))};
 }
 
 std::optional<Refusal> check_images(const ImageSet& set) {

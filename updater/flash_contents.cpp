@@ -24,7 +24,9 @@ FlashModule module_of(const kx_version& record, int device, int module) {
 
 }  // namespace
 
-bool FlashModule::is_flash_region() const { return name.compare(0, kFlashPrefixLength, kFlashPrefix) == 0; }
+bool FlashModule::is_flash_region() const {
+  return name.compare(0, kFlashPrefixLength, kFlashPrefix) == 0;
+}
 
 int FlashModule::region() const {
   if (!is_flash_region() || name.size() == kFlashPrefixLength) return -1;

@@ -23,12 +23,12 @@ struct FlashModule {
   int device = 0;
   int module = 0;
   std::string name;
-  std::string comment;        // for a flash region: the label written with its image
+  std::string comment;  // for a flash region: the label written with its image
   VersionFields version;
-  int flags = 0;              // bit 0: beta
+  int flags = 0;  // bit 0: beta
   int beta = 0;
-  int date = 0;               // BCD: year in bits 0-15, month 16-23, day 24-31
-  int time = 0;               // BCD: hours in bits 8-15, minutes 16-23
+  int date = 0;  // BCD: year in bits 0-15, month 16-23, day 24-31
+  int time = 0;  // BCD: hours in bits 8-15, minutes 16-23
   bool is_flash_region() const;
   // The region number of a "pciflash<n>" module; -1 when the name carries none.
   int region() const;

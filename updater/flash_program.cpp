@@ -19,7 +19,7 @@ namespace {
 
 using kx::wire::kFlashRegionSize;
 
-constexpr int kMaxMismatches = 10;   // verification stops at the one after
+constexpr int kMaxMismatches = 10;  // verification stops at the one after
 
 struct FreeDeleter {
   void operator()(void* p) const { std::free(p); }

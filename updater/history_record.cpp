@@ -59,7 +59,8 @@ history::Reach board_reach(const kx_handle* kx) {
   return history::Reach::driver;
 }
 
-history::UpgradeRecord make_record(int board, int serial, const UpgradeResult& result, int exit_status) {
+history::UpgradeRecord make_record(int board, int serial, const UpgradeResult& result,
+                                   int exit_status) {
   history::UpgradeRecord record;
   record.board = board;
   record.reached = result.reached;
@@ -83,7 +84,8 @@ history::UpgradeRecord make_record(int board, int serial, const UpgradeResult& r
   return record;
 }
 
-void record_upgrade(int board, int serial, const UpgradeResult& result, int exit_status, std::FILE* warnings) {
+void record_upgrade(int board, int serial, const UpgradeResult& result, int exit_status,
+                    std::FILE* warnings) {
   const history::Location location = history::history_location();
   if (location.off) return;
   history::UpgradeRecord record = make_record(board, serial, result, exit_status);
@@ -95,8 +97,8 @@ void record_upgrade(int board, int serial, const UpgradeResult& result, int exit
   if (warned) return;
   warned = true;
   const std::string where = location.path.empty() ? "" : " " + location.path;
-  std::fprintf(warnings, "orvixup: warning: the upgrade history%s cannot be written: %s\n", where.c_str(),
-               error.c_str());
+  std::fprintf(warnings, "orvixup: warning: the upgrade history%s cannot be written: %s\n",
+               where.c_str(), error.c_str());
   std::fflush(warnings);
 }
 

@@ -17,7 +17,8 @@ history::Reach board_reach(const kx_handle* kx);
 // The record of board `board` (serial number `serial`) after `result`;
 // `exit_status` is the run's exit status as it stands after this board. The
 // time and host are left for the caller.
-history::UpgradeRecord make_record(int board, int serial, const UpgradeResult& result, int exit_status);
+history::UpgradeRecord make_record(int board, int serial, const UpgradeResult& result,
+                                   int exit_status);
 
 // Appends the record of the board to the history (ORVIX_HISTORY, or the
 // system's place). A history that cannot be written costs one warning line

@@ -19,10 +19,8 @@ struct RegionPlan {
 };
 
 inline constexpr RegionPlan kRegionPlan[orvix::images::kImageCount] = {
-    {orvix::images::kFx100Image, 1, "fx"},
-    {orvix::images::kXc3s1000Image, 2, "s1"},
-    {orvix::images::kXc3s50Image, 3, "s2"},
-    {orvix::images::kSx55Image2010, 4, "sx"},
+    {orvix::images::kFx100Image, 1, "fx"},    {orvix::images::kXc3s1000Image, 2, "s1"},
+    {orvix::images::kXc3s50Image, 3, "s2"},   {orvix::images::kSx55Image2010, 4, "sx"},
     {orvix::images::kSx55Image2012, 6, "sx"},
 };
 

@@ -53,7 +53,8 @@ void print_banner() {
   std::printf("Orvix Upgrade version %s", orvixup::kBuildStamp);
   std::printf(" (SW %d.%d.%d.%d)\n", kSoftwareVersion[0], kSoftwareVersion[1], kSoftwareVersion[2],
               kSoftwareVersion[3]);
-  std::printf("           Version   %s:'%s'\n", kPackageVersion.text().c_str(), orvix::images::kPackageVersionText);
+  std::printf("           Version   %s:'%s'\n", kPackageVersion.text().c_str(),
+              orvix::images::kPackageVersionText);
   std::printf("\n");
   std::printf("\n");
   std::printf("You will need to reboot your computer with power off to reload the new hardware.\n");
@@ -149,11 +150,13 @@ int main(int argc, char** argv) {
       // A record when the first region is about to be written, so that an
       // upgrade that never ends leaves a trace; the end adds its own.
       const auto record_start = [&](const orvixup::UpgradeResult& so_far) {
-        orvixup::record_upgrade(board, serial_number, so_far, region_failed ? kExitRegionFailed : kExitUpgraded);
+        orvixup::record_upgrade(board, serial_number, so_far,
+                                region_failed ? kExitRegionFailed : kExitUpgraded);
       };
       orvixup::UpgradeResult result = orvixup::upgrade_board(kx, verify, record_start);
       if (result.region_failed) region_failed = true;
-      orvixup::record_upgrade(board, serial_number, result, region_failed ? kExitRegionFailed : kExitUpgraded);
+      orvixup::record_upgrade(board, serial_number, result,
+                              region_failed ? kExitRegionFailed : kExitUpgraded);
       board_programmed = true;
     } else {
       std::printf(" Skipping card %d\n", board);

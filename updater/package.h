@@ -16,7 +16,8 @@ inline constexpr int kSoftwareVersion[4] = {4, 4, 0, 0};
 // The package version 1.0.32.29 of the banner; the same version travels as
 // orvix::images::kPackageVersionWord with every image.
 inline constexpr VersionFields kPackageVersion{1, 0, 32, 29};
-static_assert(from_driver_word(static_cast<std::uint32_t>(orvix::images::kPackageVersionWord)) == kPackageVersion);
+static_assert(from_driver_word(static_cast<std::uint32_t>(orvix::images::kPackageVersionWord)) ==
+              kPackageVersion);
 
 // Device type code of an Orvix board.
 inline constexpr int kOrvixDeviceType = 21;

@@ -9,8 +9,8 @@ namespace orvixup {
 using kx::wire::kFlashRegionSize;
 using kx::wire::kFlashVerifyLength;
 
-ReadBackEnd read_back_region(kx_handle* kx, int region, const std::uint8_t* written, ReadBackObserver& observer,
-                             DriverRequestFn driver_request) {
+ReadBackEnd read_back_region(kx_handle* kx, int region, const std::uint8_t* written,
+                             ReadBackObserver& observer, DriverRequestFn driver_request) {
   ReadBackEnd end;
   const std::uint32_t region_base = static_cast<std::uint32_t>(region) * kFlashRegionSize;
 
@@ -33,9 +33,9 @@ ReadBackEnd read_back_region(kx_handle* kx, int region, const std::uint8_t* writ
       end.status = status;
       break;
     }
-    const std::uint32_t expected = std::uint32_t{written[offset]} | std::uint32_t{written[offset + 1]} << 8 |
-                                   std::uint32_t{written[offset + 2]} << 16 |
-                                   std::uint32_t{written[offset + 3]} << 24;
+    const std::uint32_t expected =
+        std::uint32_t{written[offset]} | std::uint32_t{written[offset + 1]} << 8 |
+        std::uint32_t{written[offset + 2]} << 16 | std::uint32_t{written[offset + 3]} << 24;
     if (read.value != expected && !observer.differs(offset, read.value, expected)) {
       end.stopped = true;
       break;
@@ -48,7 +48,8 @@ std::uint32_t read_back_length() { return kFlashVerifyLength; }
 
 void fill_region(std::uint8_t* buffer, const orvix::images::FlashImage& image) {
   std::memset(buffer, 0, kFlashRegionSize);
-  if (image.data != nullptr && image.size > 0) std::memcpy(buffer, image.data, static_cast<std::size_t>(image.size));
+  if (image.data != nullptr && image.size > 0)
+    std::memcpy(buffer, image.data, static_cast<std::size_t>(image.size));
 }
 
 }  // namespace orvixup

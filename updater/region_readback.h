@@ -39,14 +39,15 @@ class ReadBackObserver {
 };
 
 struct ReadBackEnd {
-  int status = KX_OK;     // KX_OK, or the failing read request's code
-  bool stopped = false;   // an observer call stopped it before the last word
+  int status = KX_OK;    // KX_OK, or the failing read request's code
+  bool stopped = false;  // an observer call stopped it before the last word
 };
 
 // Reads region `region` back and compares each word with the bytes of
 // `written` at the same offset (least significant byte first), which must
 // hold at least the region's compared length.
-ReadBackEnd read_back_region(kx_handle* kx, int region, const std::uint8_t* written, ReadBackObserver& observer,
+ReadBackEnd read_back_region(kx_handle* kx, int region, const std::uint8_t* written,
+                             ReadBackObserver& observer,
                              DriverRequestFn driver_request = kx_driver_request);
 
 // The number of bytes that a read-back compares (the region but its last 64).

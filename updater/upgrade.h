@@ -26,20 +26,20 @@ enum class UpgradeEnd {
 // One planned region after its programming call.
 struct RegionOutcome {
   int region = 0;
-  int code = KX_OK;          // program_flash_region's result
-  int program_code = -1;     // the programming request's own code (-1: not sent)
+  int code = KX_OK;       // program_flash_region's result
+  int program_code = -1;  // the programming request's own code (-1: not sent)
 };
 
 struct UpgradeResult {
   int status = -1;             // 0 when the programming step was reached, else -1
   bool region_failed = false;  // a region failed to program or verify
   UpgradeEnd end = UpgradeEnd::failed;
-  int error_code = KX_OK;                // failed: the failing call's code
-  std::optional<Refusal> refusal;        // refused: the check and its text
-  std::optional<int> driver_version;     // once read (driver form)
-  std::optional<FlashContents> before;   // the flash contents before the question
-  std::optional<FlashContents> after;    // the flash contents after the upgrade
-  std::vector<RegionOutcome> regions;    // upgraded: in programming order
+  int error_code = KX_OK;                 // failed: the failing call's code
+  std::optional<Refusal> refusal;         // refused: the check and its text
+  std::optional<int> driver_version;      // once read (driver form)
+  std::optional<FlashContents> before;    // the flash contents before the question
+  std::optional<FlashContents> after;     // the flash contents after the upgrade
+  std::vector<RegionOutcome> regions;     // upgraded: in programming order
   std::optional<history::Reach> reached;  // what answered for the board, once known
 };
 

@@ -78,8 +78,8 @@ std::int64_t ProgressEstimate::left_ms(std::int64_t now_ms) const {
   if (verify_) {
     const std::uint64_t words_measured = words_done_ + current_words_;
     if (words_measured < kWordsBeforeEstimate) return -1;
-    const double ms_per_word =
-        static_cast<double>(verify_ms_done_ + current_verify_ms_) / static_cast<double>(words_measured);
+    const double ms_per_word = static_cast<double>(verify_ms_done_ + current_verify_ms_) /
+                               static_cast<double>(words_measured);
     const double words_left =
         static_cast<double>(words_per_region_) * regions_left - (verifying_ ? current_words_ : 0);
     left += ms_per_word * words_left;
@@ -100,7 +100,9 @@ std::string duration_text(std::int64_t ms) {
 }
 
 UpgradeProgress::UpgradeProgress(int regions, bool verify, MillisecondClock clock)
-    : regions_(regions), clock_(clock), estimate_(regions, verify, kx::wire::kFlashVerifyLength / 4) {}
+    : regions_(regions),
+      clock_(clock),
+      estimate_(regions, verify, kx::wire::kFlashVerifyLength / 4) {}
 
 void UpgradeProgress::start_region(int region) {
   ++step_;

@@ -51,10 +51,10 @@ class ProgressEstimate {
   bool verifying_ = false;
   std::int64_t step_start_ms_ = 0;
   int writes_done_ = 0;
-  std::int64_t write_ms_ = 0;            // all finished writes
-  std::uint64_t words_done_ = 0;         // finished regions' read-backs
+  std::int64_t write_ms_ = 0;     // all finished writes
+  std::uint64_t words_done_ = 0;  // finished regions' read-backs
   std::int64_t verify_ms_done_ = 0;
-  std::uint32_t current_words_ = 0;      // of the region being read back
+  std::uint32_t current_words_ = 0;  // of the region being read back
   std::int64_t current_verify_ms_ = 0;
 };
 

@@ -35,7 +35,8 @@ const char* verdict_name(VerdictKind kind) {
 
 bool region_holds_image(const FlashContents& contents, const ImageSet& set, int k) {
   const FlashModule* module = region_module(contents, kRegionPlan[k].region);
-  return module != nullptr && module->comment == set.labels[k] && module->version == kPackageVersion;
+  return module != nullptr && module->comment == set.labels[k] &&
+         module->version == kPackageVersion;
 }
 
 Verdict judge_board(const BoardFacts& facts, const ImageSet& set, const FlashContents& contents) {

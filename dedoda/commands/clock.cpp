@@ -29,8 +29,8 @@ extern "C" KX_API int kx_realtimeclock(kx_handle* kx, int /*spare*/, int* clock,
   }
   if (kx::sys::trace_wanted(kx, status)) {
     const auto* c = request.clock;  // year, month, day, weekday, hour, minute, second, microseconds
-    kx_trace(kx, "kx_realtimeclock(kx,%04d/%02d/%02d-%02d:%02d:%02d-%06d) = %s\n", c[0], c[1], c[2], c[4], c[5],
-             c[6], c[7], kx::error_text(status));
+    kx_trace(kx, "kx_realtimeclock(kx,%04d/%02d/%02d-%02d:%02d:%02d-%06d) = %s\n", c[0], c[1], c[2],
+             c[4], c[5], c[6], c[7], kx::error_text(status));
   }
   return status;
 }

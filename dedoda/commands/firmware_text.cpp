@@ -26,22 +26,27 @@ enum Match : unsigned {
   kExtra3WhenRecommended = 1u << 3,  // only when the recommended extra 3 is not 0
 };
 
-using SideFormatter = void (*)(const FirmwareSide& side, bool long_form, char* out, std::size_t size);
+using SideFormatter = void (*)(const FirmwareSide& side, bool long_form, char* out,
+                               std::size_t size);
 
-#define KX_VERSION4(s) as_int((s).version[0]), as_int((s).version[1]), as_int((s).version[2]), as_int((s).version[3])
+#define KX_VERSION4(s) \
+  as_int((s).version[0]), as_int((s).version[1]), as_int((s).version[2]), as_int((s).version[3])
 #define KX_B2B1B0(w) byte_of((w), 16), byte_of((w), 8), byte_of((w), 0)
 
 void format_layout4(const FirmwareSide& s, bool, char* out, std::size_t size) {
-  std::snprintf(out, size, "%d.%d.%d", as_int(s.version[0]), as_int(s.version[1]), as_int(s.version[2]));
+  std::snprintf(out, size, "%d.%d.%d", as_int(s.version[0]), as_int(s.version[1]),
+                as_int(s.version[2]));
 }
 void format_layout5(const FirmwareSide& s, bool, char* out, std::size_t size) {
-  std::snprintf(out, size, "%d.%d.%d.%d-%d-%d", KX_VERSION4(s), as_int(s.extra[1]), as_int(s.extra[0]));
+  std::snprintf(out, size, "%d.%d.%d.%d-%d-%d", KX_VERSION4(s), as_int(s.extra[1]),
+                as_int(s.extra[0]));
 }
 void format_layout6(const FirmwareSide& s, bool, char* out, std::size_t size) {
   std::snprintf(out, size, "%d.%d.%d.%d-%d", KX_VERSION4(s), as_int(s.extra[0]));
 }
 void format_layout7(const FirmwareSide& s, bool, char* out, std::size_t size) {
-  std::snprintf(out, size, "%d.%d.%d.%d-%d.%d", KX_VERSION4(s), byte_of(s.extra[0], 8), byte_of(s.extra[0], 0));
+  std::snprintf(out, size, "%d.%d.%d.%d-%d.%d", KX_VERSION4(s), byte_of(s.extra[0], 8),
+                byte_of(s.extra[0], 0));
 }
 void format_layout8(const FirmwareSide& s, bool long_form, char* out, std::size_t size) {
   if (long_form) {
@@ -55,8 +60,9 @@ void format_layout9(const FirmwareSide& s, bool, char* out, std::size_t size) {
   std::snprintf(out, size, "%d.%d.%d.%d-%d.%d.%d", KX_VERSION4(s), KX_B2B1B0(s.extra[0]));
 }
 void format_layout10(const FirmwareSide& s, bool, char* out, std::size_t size) {
-  std::snprintf(out, size, "%d.%d.%d.%d-%d.%d.%d.%d-%d.%d.%d.%d", KX_VERSION4(s), KX_B2B1B0(s.extra[0]),
-                byte_of(s.extra[0], 24), KX_B2B1B0(s.extra[1]), byte_of(s.extra[1], 24));
+  std::snprintf(out, size, "%d.%d.%d.%d-%d.%d.%d.%d-%d.%d.%d.%d", KX_VERSION4(s),
+                KX_B2B1B0(s.extra[0]), byte_of(s.extra[0], 24), KX_B2B1B0(s.extra[1]),
+                byte_of(s.extra[1], 24));
 }
 
 struct LayoutRule {
@@ -89,8 +95,10 @@ bool extras_agree(const FirmwareWords& w, unsigned must_match) {
   const FirmwareSide& rec = w.recommended;
   if ((must_match & kExtra1) && cur.extra[0] != rec.extra[0]) return false;
   if ((must_match & kExtra2) && cur.extra[1] != rec.extra[1]) return false;
-  if ((must_match & kExtra2WhenRecommended) && rec.extra[1] != 0 && cur.extra[1] != rec.extra[1]) return false;
-  if ((must_match & kExtra3WhenRecommended) && rec.extra[2] != 0 && cur.extra[2] != rec.extra[2]) return false;
+  if ((must_match & kExtra2WhenRecommended) && rec.extra[1] != 0 && cur.extra[1] != rec.extra[1])
+    return false;
+  if ((must_match & kExtra3WhenRecommended) && rec.extra[2] != 0 && cur.extra[2] != rec.extra[2])
+    return false;
   return true;
 }
 
@@ -140,7 +148,8 @@ int check_driver_version(std::uint32_t driver_version, char* message, std::size_
   if (driver_version == KX_LIBRARY_VERSION) return KX_OK;
   std::snprintf(message, size, "Driver version = %d.%d.%d.%d != DLL version %d.%d.%d.%d",
                 byte_of(driver_version, 16), byte_of(driver_version, 8), byte_of(driver_version, 0),
-                byte_of(driver_version, 24), kLibraryMajor, kLibraryMinor, kLibraryPatch, kLibraryFix);
+                byte_of(driver_version, 24), kLibraryMajor, kLibraryMinor, kLibraryPatch,
+                kLibraryFix);
   return KX_ERROR_DRIVER_MISMATCH;
 }
 
@@ -164,9 +173,9 @@ int check_firmware(const FirmwareWords& w, char* message, std::size_t size) {
   switch (w.layout) {
     case 5:
       if (cur.extra[1] != rec.extra[1] || cur.extra[0] != rec.extra[0]) {
-        std::snprintf(message, size, "Firmware %d.%d.%d.%d-%d-%d != %d.%d.%d.%d-%d-%d", KX_VERSION4(cur),
-                      as_int(cur.extra[1]), as_int(cur.extra[0]), KX_VERSION4(rec), as_int(rec.extra[1]),
-                      as_int(rec.extra[0]));
+        std::snprintf(message, size, "Firmware %d.%d.%d.%d-%d-%d != %d.%d.%d.%d-%d-%d",
+                      KX_VERSION4(cur), as_int(cur.extra[1]), as_int(cur.extra[0]),
+                      KX_VERSION4(rec), as_int(rec.extra[1]), as_int(rec.extra[0]));
         return KX_ERROR_PARAMETER;
       }
       break;
@@ -180,8 +189,9 @@ int check_firmware(const FirmwareWords& w, char* message, std::size_t size) {
     case 9:
       // A newer board value is accepted.
       if (cur.extra[0] < rec.extra[0]) {
-        std::snprintf(message, size, "Firmware %d.%d.%d.%d_%d.%d.%d recommended version %d.%d.%d.%d_%d.%d.%d",
-                      KX_VERSION4(cur), KX_B2B1B0(cur.extra[0]), KX_VERSION4(rec), KX_B2B1B0(rec.extra[0]));
+        std::snprintf(
+            message, size, "Firmware %d.%d.%d.%d_%d.%d.%d recommended version %d.%d.%d.%d_%d.%d.%d",
+            KX_VERSION4(cur), KX_B2B1B0(cur.extra[0]), KX_VERSION4(rec), KX_B2B1B0(rec.extra[0]));
         return KX_ERROR_FIRMWARE;
       }
       break;
@@ -196,7 +206,8 @@ int check_firmware(const FirmwareWords& w, char* message, std::size_t size) {
 
 void copy_text_padded(char* buffer, int size, std::size_t limit, const char* text) {
   if (buffer == nullptr || size < 1) return;
-  const std::size_t room = static_cast<std::size_t>(size) < limit ? static_cast<std::size_t>(size) : limit;
+  const std::size_t room =
+      static_cast<std::size_t>(size) < limit ? static_cast<std::size_t>(size) : limit;
   const std::size_t length = std::strlen(text);
   const std::size_t kept = length < room - 1 ? length : room - 1;
   std::memcpy(buffer, text, kept);

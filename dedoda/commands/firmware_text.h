@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace kx::wire { struct morvantex_firmware; }
+namespace kx::wire {
+struct morvantex_firmware;
+}
 
 namespace kx::commands {
 

@@ -15,6 +15,7 @@ extern "C" KX_API int kx_hwverify(kx_handle* kx, int* result) {
     result[0] = 1;
     for (int i = 0; i < 5; ++i) result[i + 1] = static_cast<int>(request.result[i]);
   }
-  if (kx::sys::trace_wanted(kx, status)) kx_trace(kx, "kx_hwverify(kx,) = %s\n", kx::error_text(status));
+  if (kx::sys::trace_wanted(kx, status))
+    kx_trace(kx, "kx_hwverify(kx,) = %s\n", kx::error_text(status));
   return status;
 }

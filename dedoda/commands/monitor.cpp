@@ -25,6 +25,7 @@ extern "C" KX_API int kx_monitorinfo(kx_handle* kx, int selector, void* buffer, 
     status = kx_driver_request(kx, KX_MONITOR_REQUEST, &request);
     std::memcpy(buffer, request.info, size);  // delivered whatever the result
   }
-  if (kx::sys::trace_wanted(kx, status)) kx_trace(kx, "kx_monitorinfo(kx,...) = %s\n", kx::error_text(status));
+  if (kx::sys::trace_wanted(kx, status))
+    kx_trace(kx, "kx_monitorinfo(kx,...) = %s\n", kx::error_text(status));
   return status;
 }

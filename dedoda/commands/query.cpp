@@ -32,8 +32,8 @@ extern "C" KX_API int kx_query(kx_handle* kx, int code, int parameter, int* pres
     if (presult != nullptr) *presult = value;
   }
   if (kx::sys::trace_wanted(kx, status)) {
-    kx_trace(kx, "kx_query(kx,cmd=%d/%s,par=%d,*presult=%d/%08x) = %s\n", code, kx_query_name(code), parameter,
-             value, static_cast<unsigned>(value), kx::error_text(status));
+    kx_trace(kx, "kx_query(kx,cmd=%d/%s,par=%d,*presult=%d/%08x) = %s\n", code, kx_query_name(code),
+             parameter, value, static_cast<unsigned>(value), kx::error_text(status));
   }
   return status;
 }

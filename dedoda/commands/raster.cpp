@@ -28,8 +28,8 @@ extern "C" KX_API int kx_raster_status(kx_handle* kx, int rasterid, void* raster
     if (nrasters != nullptr) *nrasters = request.nrasters;
   }
   if (kx::sys::trace_wanted(kx, status)) {
-    kx_trace(kx, "kx_raster_status(kx,rasterid=%d,raster,rastersize,nrasters=%d,spare) = %s\n", rasterid,
-             request.nrasters, kx::error_text(status));
+    kx_trace(kx, "kx_raster_status(kx,rasterid=%d,raster,rastersize,nrasters=%d,spare) = %s\n",
+             rasterid, request.nrasters, kx::error_text(status));
   }
   return status;
 }

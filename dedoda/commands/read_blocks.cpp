@@ -25,8 +25,8 @@ int read_blocks(const BlockSource& source, void* buffer, int length, int* count)
     return KX_ERROR_PARAMETER;
   }
   auto context = source;
-  return kx::commands::read_in_pieces(static_cast<unsigned char*>(buffer), length, count, send_piece,
-                                      &context);
+  return kx::commands::read_in_pieces(static_cast<unsigned char*>(buffer), length, count,
+                                      send_piece, &context);
 }
 
 }  // namespace

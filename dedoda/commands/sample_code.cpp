@@ -61,7 +61,8 @@ KX_API int kx_decode_line_code(const void* line, int index) {
   const std::size_t first = kLineFirstByte + static_cast<std::size_t>(index) * kLineIndexStride;
   std::uint32_t code = 0;
   for (int i = 0; i < kCodeBits; ++i) {
-    if (bytes[first + static_cast<std::size_t>(i) * kLineBitStride] > kLineOneAbove) code |= std::uint32_t{1} << i;
+    if (bytes[first + static_cast<std::size_t>(i) * kLineBitStride] > kLineOneAbove)
+      code |= std::uint32_t{1} << i;
   }
   return static_cast<int>(code);
 }

@@ -48,8 +48,8 @@ extern "C" KX_API int kx_status(kx_handle* kx, int* record) {
   }
 
   if (kx::sys::trace_wanted(kx, status)) {
-    kx_trace(kx, "kx_status(kx,info,%08x) = %s\n",
-             status_reply_word(replies[StatusReply::r26], 24), kx::error_text(status));
+    kx_trace(kx, "kx_status(kx,info,%08x) = %s\n", status_reply_word(replies[StatusReply::r26], 24),
+             kx::error_text(status));
   }
   return status;
 }

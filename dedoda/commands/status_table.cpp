@@ -45,8 +45,8 @@ struct Row {
   Op op;
   Source source;
   Source second;
-  std::uint32_t value;      // the constant of Op::constant
-  bool has_fallback;        // written with `fallback` when the group's request failed
+  std::uint32_t value;  // the constant of Op::constant
+  bool has_fallback;    // written with `fallback` when the group's request failed
   std::uint32_t fallback;
 };
 
@@ -158,11 +158,15 @@ constexpr Group kGroupOrder[] = {Group::header, Group::r21, Group::r26, Group::r
 
 bool group_succeeded(Group group, const StatusReplies& replies) {
   switch (group) {
-    case Group::r21: return replies[StatusReply::r21].result == KX_OK;
-    case Group::r26: return replies[StatusReply::r26].result == KX_OK;
-    case Group::r42: return replies[StatusReply::r42].result == KX_OK;
+    case Group::r21:
+      return replies[StatusReply::r21].result == KX_OK;
+    case Group::r26:
+      return replies[StatusReply::r26].result == KX_OK;
+    case Group::r42:
+      return replies[StatusReply::r42].result == KX_OK;
     case Group::header:
-    case Group::always: return true;
+    case Group::always:
+      return true;
   }
   return true;
 }
@@ -180,18 +184,30 @@ bool is_one_of(std::uint32_t value, const std::uint32_t (&set)[N]) {
 }
 
 std::uint32_t evaluate(const Row& row, const StatusReplies& replies) {
-  const auto word = [&](Source source) { return status_reply_word(replies[source.reply], source.offset); };
+  const auto word = [&](Source source) {
+    return status_reply_word(replies[source.reply], source.offset);
+  };
   switch (row.op) {
-    case Op::constant: return row.value;
-    case Op::copy: return word(row.source);
-    case Op::bit1: return (word(row.source) >> 1) & 1u;
-    case Op::nonzero: return word(row.source) != 0 ? 1u : 0u;
-    case Op::mode: return status_mode_from_driver(word(row.source));
-    case Op::mode_in_set_a: return is_one_of(word(row.source), kModeSetA) ? 1u : 0u;
-    case Op::mode_in_set_b: return is_one_of(word(row.source), kModeSetB) ? 1u : 0u;
-    case Op::product: return status_scaled_product(word(row.source), word(row.second));
-    case Op::quotient: return status_mebi_quotient(word(row.second), word(row.source));
-    case Op::rate: return status_rate_millis(word(row.source), word(row.second));
+    case Op::constant:
+      return row.value;
+    case Op::copy:
+      return word(row.source);
+    case Op::bit1:
+      return (word(row.source) >> 1) & 1u;
+    case Op::nonzero:
+      return word(row.source) != 0 ? 1u : 0u;
+    case Op::mode:
+      return status_mode_from_driver(word(row.source));
+    case Op::mode_in_set_a:
+      return is_one_of(word(row.source), kModeSetA) ? 1u : 0u;
+    case Op::mode_in_set_b:
+      return is_one_of(word(row.source), kModeSetB) ? 1u : 0u;
+    case Op::product:
+      return status_scaled_product(word(row.source), word(row.second));
+    case Op::quotient:
+      return status_mebi_quotient(word(row.second), word(row.source));
+    case Op::rate:
+      return status_rate_millis(word(row.source), word(row.second));
     case Op::timecode:
       return status_frames_to_timecode(static_cast<std::int32_t>(word(row.source)),
                                        static_cast<std::int32_t>(word(row.second)));
@@ -223,7 +239,8 @@ void fill_status_record(std::uint32_t* record, const StatusReplies& replies) {
 }
 
 int status_result(const StatusReplies& replies) {
-  constexpr StatusReply kPriority[] = {StatusReply::r42, StatusReply::r26, StatusReply::r21, StatusReply::r17};
+  constexpr StatusReply kPriority[] = {StatusReply::r42, StatusReply::r26, StatusReply::r21,
+                                       StatusReply::r17};
   for (StatusReply which : kPriority) {
     if (replies[which].result != KX_OK) return replies[which].result;
   }

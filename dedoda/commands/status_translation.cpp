@@ -20,8 +20,8 @@ constexpr std::uint32_t kModeFromDriverDefault = 2;
 
 // Status record mode code -> driver mode value.
 constexpr ModePair kModeToDriver[] = {
-    {0, 2},   {1, 4},   {4, 1},   {5, 5},   {6, 3},   {7, 6},   {8, 7},   {9, 9},
-    {10, 16}, {11, 5},  {12, 15}, {13, 16}, {14, 17}, {15, 18}, {16, 8},  {17, 19},
+    {0, 2},   {1, 4},   {4, 1},   {5, 5},   {6, 3},   {7, 6},   {8, 7},  {9, 9},
+    {10, 16}, {11, 5},  {12, 15}, {13, 16}, {14, 17}, {15, 18}, {16, 8}, {17, 19},
     {18, 20}, {19, 22}, {23, 23}, {24, 24}, {25, 25}, {26, 26},
 };
 constexpr std::uint32_t kModeToDriverDefault = 0;
@@ -51,9 +51,7 @@ std::uint32_t status_mode_to_driver(std::uint32_t record_mode) {
   return look_up(kModeToDriver, record_mode, kModeToDriverDefault);
 }
 
-std::uint32_t status_scaled_product(std::uint32_t a, std::uint32_t b) {
-  return (a * b) >> 10;
-}
+std::uint32_t status_scaled_product(std::uint32_t a, std::uint32_t b) { return (a * b) >> 10; }
 
 std::uint32_t status_mebi_quotient(std::uint32_t high, std::uint32_t low) {
   const std::uint64_t whole = (static_cast<std::uint64_t>(high) << 32) | low;

@@ -18,7 +18,8 @@ namespace stamp_detail {
 constexpr std::uint32_t digits(const char* text, int first, int count) {
   std::uint32_t value = 0;
   for (int i = first; i < first + count; ++i)
-    if (text[i] >= '0' && text[i] <= '9') value = value * 10 + static_cast<std::uint32_t>(text[i] - '0');
+    if (text[i] >= '0' && text[i] <= '9')
+      value = value * 10 + static_cast<std::uint32_t>(text[i] - '0');
   return value;
 }
 

@@ -16,7 +16,8 @@ namespace {
 // KX_ERROR_ROW per constant of the header's "Error codes" group, with the
 // constant's comment as its sentence. KX_ACTIVE and KX_OK stand in the
 // "General" group and give their bare names.
-#define KX_ERROR_ROW(name, sentence) ErrorRow{name, #name ". " sentence}
+#define KX_ERROR_ROW(name, sentence) \
+  ErrorRow { name, #name ". " sentence }
 
 constexpr ErrorRow kRows[] = {
     ErrorRow{KX_ACTIVE, "KX_ACTIVE"},
@@ -47,7 +48,8 @@ using TextIndex = std::array<const char*, kErrorTableEnd - kFirstCode + 1>;
 constexpr TextIndex build_index() {
   TextIndex index{};
   for (auto& text : index) text = kNoText;
-  for (const ErrorRow& row : kRows) index[static_cast<std::size_t>(row.code - kFirstCode)] = row.text;
+  for (const ErrorRow& row : kRows)
+    index[static_cast<std::size_t>(row.code - kFirstCode)] = row.text;
   return index;
 }
 

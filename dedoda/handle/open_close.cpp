@@ -161,10 +161,11 @@ void trace_open(kx_handle* kx, const char* setup_argument, const SetupValues& se
                 int result) {
   std::uint32_t v = kx->driverversion;
   kx_trace(kx, "kx_openex(setup='%s',openprogram=%d,opentype=%d,timeout=%d,spare) = %s\n",
-           shown(setup_argument), setup.openprogram, setup.opentype, timeout, kx::error_text(result));
+           shown(setup_argument), setup.openprogram, setup.opentype, timeout,
+           kx::error_text(result));
   kx_trace(kx, "kx_openex: qmxoem %d.%d.%d.%d driver %d.%d.%d.%d\n", 4, 4, 0, 0,
-           static_cast<int>((v >> 16) & 255), static_cast<int>((v >> 8) & 255), static_cast<int>(v & 255),
-           static_cast<int>((v >> 24) & 255));
+           static_cast<int>((v >> 16) & 255), static_cast<int>((v >> 8) & 255),
+           static_cast<int>(v & 255), static_cast<int>((v >> 24) & 255));
   kx_trace(kx, "kx_openex: cardid:%d channelid:%d opentype:0x%x openprogram:0x%x\n", kx->card,
            kx->dedoda.openirp.channel, static_cast<unsigned>(setup.opentype),
            static_cast<unsigned>(setup.openprogram));
@@ -183,8 +184,8 @@ kx_handle* open_handle(const char* setup) { return kx_open(setup); }
 
 }  // namespace kx::sys
 
-extern "C" KX_API int kx_openex(kx_handle** pkx, const char* setup, int openprogram, int opentype, int timeout,
-                                int spare) {
+extern "C" KX_API int kx_openex(kx_handle** pkx, const char* setup, int openprogram, int opentype,
+                                int timeout, int spare) {
   if (pkx == nullptr) return KX_ERROR_PARAMETER;
   *pkx = nullptr;
 

@@ -6,7 +6,8 @@
 
 namespace kx::sys {
 
-int open_handle_ex(kx_handle** pkx, const char* setup, int openprogram, int opentype, int timeout, int spare);
+int open_handle_ex(kx_handle** pkx, const char* setup, int openprogram, int opentype, int timeout,
+                   int spare);
 kx_handle* open_handle(const char* setup);
 
 }  // namespace kx::sys

@@ -68,8 +68,8 @@ extern "C" KX_API int kx_driver_post(kx_handle* kx, int code, void* record, kx_o
   for (int attempt = 0; attempt < kx::sys::kSleepingAttempts; ++attempt) {
     if (attempt > 0) kx_sleep(kx, kx::sys::kSleepingPauseMicroseconds);
     std::uint32_t bytes = 0;
-    if (kx::sys::device_io_control(kx->device, kx::wire::kIoControlPost, record, header->size, header->size,
-                                   &bytes, overlapped)) {
+    if (kx::sys::device_io_control(kx->device, kx::wire::kIoControlPost, record, header->size,
+                                   header->size, &bytes, overlapped)) {
       result = header->status;
     } else if (kx::sys::device_last_error(kx->device) == platform::kErrorIoPending) {
       result = KX_ACTIVE;
@@ -93,7 +93,8 @@ extern "C" KX_API int kx_driver_wait(kx_handle* kx, void* record, kx_overlapped*
       result = header->status == kx::wire::kStatusCompletedLater ? KX_OK : header->status;
     } else {
       // No completion came: the status word holds no answer.
-      kx::trace::report_error("KX_ERROR_IOCTL_FAILED:GetLastError:%d", static_cast<int>(platform::last_error()));
+      kx::trace::report_error("KX_ERROR_IOCTL_FAILED:GetLastError:%d",
+                              static_cast<int>(platform::last_error()));
       result = KX_ERROR_IOCTL_FAILED;
     }
   }

@@ -25,12 +25,8 @@ constexpr Keyword kTransports[] = {
 
 // Words of the "type" option, compared in this order over their own length.
 constexpr Keyword kOpenTypes[] = {
-    {"input", 0xc},
-    {"output", 3},
-    {"noio", static_cast<int>(0xa0000000u)},
-    {"default", 0},
-    {"capture", 0x10000},
-    {"waitforclose", 0x20000},
+    {"input", 0xc}, {"output", 3},        {"noio", static_cast<int>(0xa0000000u)},
+    {"default", 0}, {"capture", 0x10000}, {"waitforclose", 0x20000},
 };
 
 // Values of KALTRIX_CMD that name another kind of transport; such a value is

@@ -62,7 +62,8 @@ struct FirstRows {
 constexpr FirstRows first_rows() {
   FirstRows first{};
   for (std::uint8_t& row : first.row) row = kNoRow;
-  for (std::size_t i = kRuleCount; i-- > 0;) first.row[kSlotRules[i].code] = static_cast<std::uint8_t>(i);
+  for (std::size_t i = kRuleCount; i-- > 0;)
+    first.row[kSlotRules[i].code] = static_cast<std::uint8_t>(i);
   return first;
 }
 
@@ -70,7 +71,8 @@ constexpr bool rows_of_a_code_together() {
   for (std::size_t i = 0; i < kRuleCount; ++i) {
     if (kSlotRules[i].code >= kIndexedCodes) return false;
     for (std::size_t j = i + 2; j < kRuleCount; ++j) {
-      if (kSlotRules[j].code == kSlotRules[i].code && kSlotRules[j - 1].code != kSlotRules[i].code) return false;
+      if (kSlotRules[j].code == kSlotRules[i].code && kSlotRules[j - 1].code != kSlotRules[i].code)
+        return false;
     }
   }
   return kRuleCount < kNoRow;
@@ -85,10 +87,11 @@ struct ArrayCheck {
   int line;
   int closed_error;
 };
-constexpr ArrayCheck kFifoCheck = {"((morvantex_fifo *) pointer)->jack < arraysize(kx->locked.fifo)", 503,
-                                   KX_ERROR_FIFOCLOSED};
+constexpr ArrayCheck kFifoCheck = {
+    "((morvantex_fifo *) pointer)->jack < arraysize(kx->locked.fifo)", 503, KX_ERROR_FIFOCLOSED};
 constexpr ArrayCheck kDirectCheck = {
-    "((morvantex_direct *) pointer)->jack < arraysize(kx->locked.direct)", 513, KX_ERROR_DIRECT_CLOSED};
+    "((morvantex_direct *) pointer)->jack < arraysize(kx->locked.direct)", 513,
+    KX_ERROR_DIRECT_CLOSED};
 
 constexpr const char* kSourceName = "dedoda/kx_sys";
 

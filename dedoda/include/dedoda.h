@@ -67,7 +67,7 @@ extern "C" {
 /* General                                                             */
 /* ------------------------------------------------------------------ */
 
-#define KX_OK 0        /**< Success. */
+#define KX_OK     0    /**< Success. */
 #define KX_ACTIVE (-1) /**< A request is still in flight (kx_driver_post()). */
 
 /** The library's own version 4.4.0.0, in driver form (fix, major, minor,
@@ -77,24 +77,24 @@ extern "C" {
 /** @name Request codes
  *  Codes of the driver's request records, for kx_driver_request().
  *  @{ */
-#define KX_OPEN_REQUEST 15 /**< Request code of a driver request record. */
-#define KX_DEBUG_REQUEST 18
-#define KX_STATUS_REQUEST 21
-#define KX_STATUS2_REQUEST 26
-#define KX_STATUS3_REQUEST 42
-#define KX_STATUS4_REQUEST 17
-#define KX_BLOCK_READ_REQUEST 38
-#define KX_TRACE_REQUEST 39
-#define KX_VERSION_REQUEST 63
-#define KX_RASTER_REQUEST 64
-#define KX_QUERY_REQUEST 74
+#define KX_OPEN_REQUEST          15 /**< Request code of a driver request record. */
+#define KX_DEBUG_REQUEST         18
+#define KX_STATUS_REQUEST        21
+#define KX_STATUS2_REQUEST       26
+#define KX_STATUS3_REQUEST       42
+#define KX_STATUS4_REQUEST       17
+#define KX_BLOCK_READ_REQUEST    38
+#define KX_TRACE_REQUEST         39
+#define KX_VERSION_REQUEST       63
+#define KX_RASTER_REQUEST        64
+#define KX_QUERY_REQUEST         74
 #define KX_FLASH_PROGRAM_REQUEST 78
-#define KX_WINDOW_REQUEST 79
-#define KX_FIRMWARE_REQUEST 96
-#define KX_MONITOR_REQUEST 99
-#define KX_INFO_REQUEST 100
-#define KX_HWVERIFY_REQUEST 108
-#define KX_RTC_REQUEST 128
+#define KX_WINDOW_REQUEST        79
+#define KX_FIRMWARE_REQUEST      96
+#define KX_MONITOR_REQUEST       99
+#define KX_INFO_REQUEST          100
+#define KX_HWVERIFY_REQUEST      108
+#define KX_RTC_REQUEST           128
 /** @} */
 
 /** Mark carried in the magic word (offset 4) of every request record. */
@@ -336,7 +336,7 @@ struct kx_handle;
  *  @param kx    Not used (may be NULL).
  *  @param code  Error code.
  *  @return The code's text (never NULL). */
-KX_API const char *kx_errortext(struct kx_handle *kx, int code);
+KX_API const char* kx_errortext(struct kx_handle* kx, int code);
 
 /* ------------------------------------------------------------------ */
 /* Query codes                                                         */
@@ -918,36 +918,36 @@ KX_API const char *kx_errortext(struct kx_handle *kx, int code);
  *  Device type codes, as kx_query() delivers them for #KX_QUERY_DEVTYPE;
  *  kx_devtype_name() gives the name beside each code.
  *  @{ */
-#define KX_DEVTYPE_UNKNOWN 0       /**< Unknown */
-#define KX_DEVTYPE_KALTRIX_1 1     /**< Kaltrix-1 */
-#define KX_DEVTYPE_KALTRIX_2 2     /**< Kaltrix-2 */
-#define KX_DEVTYPE_VELMARO 3       /**< Velmaro */
-#define KX_DEVTYPE_VELMARO_RGB 4   /**< Velmaro-RGB */
-#define KX_DEVTYPE_TESKEL 5        /**< Teskel */
-#define KX_DEVTYPE_MORVANTEX 6     /**< Morvantex */
-#define KX_DEVTYPE_DORRINAX 7      /**< Dorrinax */
-#define KX_DEVTYPE_FENNICK 8       /**< Fennick */
-#define KX_DEVTYPE_VELMARION 9     /**< Velmarion */
-#define KX_DEVTYPE_VELMAREST 10    /**< Velmarest */
-#define KX_DEVTYPE_QUILLAN 11      /**< Quillan */
-#define KX_DEVTYPE_BREVIKOR 12     /**< Brevikor */
-#define KX_DEVTYPE_CALDRIN 13      /**< Caldrin */
-#define KX_DEVTYPE_BREVIKAN 14     /**< Brevikan */
-#define KX_DEVTYPE_CALDRIX 15      /**< Caldrix */
-#define KX_DEVTYPE_OSTREL 16       /**< Ostrel */
-#define KX_DEVTYPE_OSTREN 17       /**< Ostren */
-#define KX_DEVTYPE_ZANDOR 18       /**< Zandor */
-#define KX_DEVTYPE_PELLINOR 19     /**< Pellinor */
-#define KX_DEVTYPE_NYXARO 20       /**< Nyxaro */
-#define KX_DEVTYPE_ORVIX 21        /**< Orvix */
-#define KX_DEVTYPE_SOLTANE 22      /**< Soltane */
-#define KX_DEVTYPE_NYXAROX 23      /**< NyxaroX */
-#define KX_DEVTYPE_NYXARORAW 24    /**< NyxaroRAW */
-#define KX_DEVTYPE_SOLTANE_LT 25   /**< Soltane LT */
+#define KX_DEVTYPE_UNKNOWN      0  /**< Unknown */
+#define KX_DEVTYPE_KALTRIX_1    1  /**< Kaltrix-1 */
+#define KX_DEVTYPE_KALTRIX_2    2  /**< Kaltrix-2 */
+#define KX_DEVTYPE_VELMARO      3  /**< Velmaro */
+#define KX_DEVTYPE_VELMARO_RGB  4  /**< Velmaro-RGB */
+#define KX_DEVTYPE_TESKEL       5  /**< Teskel */
+#define KX_DEVTYPE_MORVANTEX    6  /**< Morvantex */
+#define KX_DEVTYPE_DORRINAX     7  /**< Dorrinax */
+#define KX_DEVTYPE_FENNICK      8  /**< Fennick */
+#define KX_DEVTYPE_VELMARION    9  /**< Velmarion */
+#define KX_DEVTYPE_VELMAREST    10 /**< Velmarest */
+#define KX_DEVTYPE_QUILLAN      11 /**< Quillan */
+#define KX_DEVTYPE_BREVIKOR     12 /**< Brevikor */
+#define KX_DEVTYPE_CALDRIN      13 /**< Caldrin */
+#define KX_DEVTYPE_BREVIKAN     14 /**< Brevikan */
+#define KX_DEVTYPE_CALDRIX      15 /**< Caldrix */
+#define KX_DEVTYPE_OSTREL       16 /**< Ostrel */
+#define KX_DEVTYPE_OSTREN       17 /**< Ostren */
+#define KX_DEVTYPE_ZANDOR       18 /**< Zandor */
+#define KX_DEVTYPE_PELLINOR     19 /**< Pellinor */
+#define KX_DEVTYPE_NYXARO       20 /**< Nyxaro */
+#define KX_DEVTYPE_ORVIX        21 /**< Orvix */
+#define KX_DEVTYPE_SOLTANE      22 /**< Soltane */
+#define KX_DEVTYPE_NYXAROX      23 /**< NyxaroX */
+#define KX_DEVTYPE_NYXARORAW    24 /**< NyxaroRAW */
+#define KX_DEVTYPE_SOLTANE_LT   25 /**< Soltane LT */
 #define KX_DEVTYPE_SOLTANE_HDMI 26 /**< Soltane HDMI */
-#define KX_DEVTYPE_MARROWBY 27     /**< Marrowby */
-#define KX_DEVTYPE_ORVIX2 28       /**< Orvix2 */
-#define KX_DEVTYPE_ORVIXLT 29      /**< OrvixLT */
+#define KX_DEVTYPE_MARROWBY     27 /**< Marrowby */
+#define KX_DEVTYPE_ORVIX2       28 /**< Orvix2 */
+#define KX_DEVTYPE_ORVIXLT      29 /**< OrvixLT */
 /** @} */
 
 /** @name Link speeds
@@ -967,14 +967,14 @@ KX_API const char *kx_errortext(struct kx_handle *kx, int code);
  *  Fields of the video mode word (the value of #KX_OPTION_VIDEOMODE);
  *  kx_videomode_parse() makes one from a text.
  *  @{ */
-#define KX_MODE_RASTERMASK 0x00001FFF         /**< raster id, bits 0..12 */
-#define KX_MODE_RASTER_1001 0x00001000        /**< 1000/1001-rate variant */
-#define KX_MODE_PACKED 0x00004000             /**< "PACKED" */
-#define KX_MODE_COLORMASK 0x001F0000          /**< colour mode, bits 16..20 */
-#define KX_MODE_AUDIOMASK 0x00E00000          /**< audio channels, bits 21..23 */
-#define KX_MODE_NBITMASK 0x3B000000           /**< bit depth: bits 24,25,27,28,29 */
-#define KX_MODE_AUDIOBITS_16 0x04000000       /**< 16-bit audio samples ("16") */
-#define KX_MODE_STORAGE_FRAME 0x40000000      /**< "FRAME" (clear: "FIELD") */
+#define KX_MODE_RASTERMASK         0x00001FFF        /**< raster id, bits 0..12 */
+#define KX_MODE_RASTER_1001        0x00001000        /**< 1000/1001-rate variant */
+#define KX_MODE_PACKED             0x00004000        /**< "PACKED" */
+#define KX_MODE_COLORMASK          0x001F0000        /**< colour mode, bits 16..20 */
+#define KX_MODE_AUDIOMASK          0x00E00000        /**< audio channels, bits 21..23 */
+#define KX_MODE_NBITMASK           0x3B000000        /**< bit depth: bits 24,25,27,28,29 */
+#define KX_MODE_AUDIOBITS_16       0x04000000        /**< 16-bit audio samples ("16") */
+#define KX_MODE_STORAGE_FRAME      0x40000000        /**< "FRAME" (clear: "FIELD") */
 #define KX_MODE_STORAGE_BOTTOM2TOP (-0x7FFFFFFF - 1) /**< bit 31, "BOTTOM2TOP" */
 /** @} */
 
@@ -985,38 +985,38 @@ KX_API const char *kx_errortext(struct kx_handle *kx, int code);
  *  Fields of the I/O mode word (the value of #KX_OPTION_IOMODE);
  *  kx_iomode_parse() makes one from a text.
  *  @{ */
-#define KX_IOMODE_MASK 0x000000FF          /**< I/O mode code, bits 0..7 */
-#define KX_IOMODE_SECOND 0x00008000        /**< bits 8..14 hold a second code */
-#define KX_IOMODE_RANGE_HEAD 0x00010000    /**< "HEAD" */
-#define KX_IOMODE_RANGE_FULL 0x00020000    /**< "FULL" */
-#define KX_IOMODE_STANDARD_601 0x00040000  /**< "601" */
-#define KX_IOMODE_STANDARD_274 0x00080000  /**< "274" */
-#define KX_IOMODE_CLIP 0x01000000          /**< "CLIP" */
+#define KX_IOMODE_MASK         0x000000FF /**< I/O mode code, bits 0..7 */
+#define KX_IOMODE_SECOND       0x00008000 /**< bits 8..14 hold a second code */
+#define KX_IOMODE_RANGE_HEAD   0x00010000 /**< "HEAD" */
+#define KX_IOMODE_RANGE_FULL   0x00020000 /**< "FULL" */
+#define KX_IOMODE_STANDARD_601 0x00040000 /**< "601" */
+#define KX_IOMODE_STANDARD_274 0x00080000 /**< "274" */
+#define KX_IOMODE_CLIP         0x01000000 /**< "CLIP" */
 /** @} */
 
 /** @name I/O mode codes
  *  Bits 0..7 of the I/O mode word; kx_iomode_name() gives the name beside
  *  each code.
  *  @{ */
-#define KX_IOMODE_YUV422 0        /**< YUV422 */
-#define KX_IOMODE_RGB 1           /**< RGB */
-#define KX_IOMODE_YUV444 2        /**< YUV444 */
-#define KX_IOMODE_YUV422A 3       /**< YUV422A */
-#define KX_IOMODE_RGBA 4          /**< RGBA */
-#define KX_IOMODE_YUV444A 5       /**< YUV444A */
-#define KX_IOMODE_RGBA_SHIFT2 6   /**< RGBA_SHIFT2 */
-#define KX_IOMODE_YUV422_12 7     /**< YUV422/12 */
-#define KX_IOMODE_YUV444_12 8     /**< YUV444/12 */
-#define KX_IOMODE_RGB_12 9        /**< RGB/12 */
+#define KX_IOMODE_YUV422       0  /**< YUV422 */
+#define KX_IOMODE_RGB          1  /**< RGB */
+#define KX_IOMODE_YUV444       2  /**< YUV444 */
+#define KX_IOMODE_YUV422A      3  /**< YUV422A */
+#define KX_IOMODE_RGBA         4  /**< RGBA */
+#define KX_IOMODE_YUV444A      5  /**< YUV444A */
+#define KX_IOMODE_RGBA_SHIFT2  6  /**< RGBA_SHIFT2 */
+#define KX_IOMODE_YUV422_12    7  /**< YUV422/12 */
+#define KX_IOMODE_YUV444_12    8  /**< YUV444/12 */
+#define KX_IOMODE_RGB_12       9  /**< RGB/12 */
 #define KX_IOMODE_YUV422STEREO 10 /**< YUV422STEREO */
-#define KX_IOMODE_XYZ 11          /**< XYZ */
-#define KX_IOMODE_RGB_8 12        /**< RGB/8 */
-#define KX_IOMODE_XYZ_12 13       /**< XYZ/12 */
-#define KX_IOMODE_YCC422 14       /**< YCC422 */
-#define KX_IOMODE_YCC 15          /**< YCC */
-#define KX_IOMODE_YCC_12 16       /**< YCC/12 */
-#define KX_IOMODE_RGBA_8 17       /**< RGBA/8 */
-#define KX_IOMODE_YUV422A_12 18   /**< YUV422A/12 */
+#define KX_IOMODE_XYZ          11 /**< XYZ */
+#define KX_IOMODE_RGB_8        12 /**< RGB/8 */
+#define KX_IOMODE_XYZ_12       13 /**< XYZ/12 */
+#define KX_IOMODE_YCC422       14 /**< YCC422 */
+#define KX_IOMODE_YCC          15 /**< YCC */
+#define KX_IOMODE_YCC_12       16 /**< YCC/12 */
+#define KX_IOMODE_RGBA_8       17 /**< RGBA/8 */
+#define KX_IOMODE_YUV422A_12   18 /**< YUV422A/12 */
 /** @} */
 
 /* ------------------------------------------------------------------ */
@@ -1030,17 +1030,17 @@ typedef struct kx_handle kx_handle;
 
 /** The 144-byte version record of kx_version_status(). */
 typedef struct kx_version {
-  int version;       /**< Version in record form: minor, major, fix, patch
-                          from bit 24 down. */
-  int flags;         /**< The driver's flags for the module (bit 0: beta). */
-  int beta;          /**< Not filled: 0. */
-  int date;          /**< Build date, BCD: day << 24 | month << 16 | year. */
-  int time;          /**< Build time, BCD: minutes << 16 | hours << 8. */
-  int devices;       /**< Number of devices that the driver serves. */
-  int modules;       /**< Number of modules, this library (module 0)
-                          included. */
-  char comment[64];  /**< Module comment, NUL-terminated. */
-  char name[52];     /**< Module name, NUL-terminated. */
+  int version;      /**< Version in record form: minor, major, fix, patch
+                         from bit 24 down. */
+  int flags;        /**< The driver's flags for the module (bit 0: beta). */
+  int beta;         /**< Not filled: 0. */
+  int date;         /**< Build date, BCD: day << 24 | month << 16 | year. */
+  int time;         /**< Build time, BCD: minutes << 16 | hours << 8. */
+  int devices;      /**< Number of devices that the driver serves. */
+  int modules;      /**< Number of modules, this library (module 0)
+                         included. */
+  char comment[64]; /**< Module comment, NUL-terminated. */
+  char name[52];    /**< Module name, NUL-terminated. */
 } kx_version;
 
 /* ------------------------------------------------------------------ */
@@ -1070,20 +1070,20 @@ typedef struct kx_version {
  *          #KX_ERROR_NOTIMPLEMENTED (USB), #KX_ERROR_PROGRAM (open refused),
  *          #KX_ERROR_IOCTL_FAILED, or the driver's status. On failure nothing
  *          is left open. */
-KX_API int kx_openex(kx_handle **pkx, const char *setup, int openprogram,
-                     int opentype, int timeout, int spare);
+KX_API int kx_openex(kx_handle** pkx, const char* setup, int openprogram, int opentype, int timeout,
+                     int spare);
 /** Opens a board: kx_openex() with openprogram 1, opentype 0, timeout 0.
  *
  *  @param setup  Setup string (see kx_openex()), or NULL.
  *  @return The new handle, or NULL when the open failed (the error code is
  *          not reported; call kx_openex() to get it). */
-KX_API kx_handle *kx_open(const char *setup);
+KX_API kx_handle* kx_open(const char* setup);
 /** Closes a handle: cancels its pending open request, closes the device
  *  and frees the handle. No other thread may be using the handle.
  *
  *  @param kx  Open handle; invalid afterwards.
  *  @return #KX_OK, #KX_ERROR_KXNULL or #KX_ERROR_KXMAGIC. */
-KX_API int kx_close(kx_handle *kx);
+KX_API int kx_close(kx_handle* kx);
 
 /* ------------------------------------------------------------------ */
 /* Transport                                                           */
@@ -1093,8 +1093,8 @@ KX_API int kx_close(kx_handle *kx);
  *  The record begins with the header: size in bytes (offset 0), the mark
  *  #KX_RECORD_MAGIC (4), the request code (8, filled in here) and the
  *  status (12, the driver's result); the request's own fields follow. The
- *  driver answers in place. A driver that answers #KX_ERROR_SLEEPING is asked again (up to 150 times, 100 ms apart). Requests of several threads on
- *  one handle are serialised per request slot.
+ *  driver answers in place. A driver that answers #KX_ERROR_SLEEPING is asked again (up to 150
+ * times, 100 ms apart). Requests of several threads on one handle are serialised per request slot.
  *
  *  @param kx      Open handle.
  *  @param code    Request code (`KX_*_REQUEST`).
@@ -1102,13 +1102,13 @@ KX_API int kx_close(kx_handle *kx);
  *  @return The driver's status; #KX_ERROR_INTERNALMAGIC for a null record
  *          or one without the mark, #KX_ERROR_IOCTL_FAILED when the request
  *          could not be sent. */
-KX_API int kx_driver_request(kx_handle *kx, int code, void *record);
+KX_API int kx_driver_request(kx_handle* kx, int code, void* record);
 /** Sleeps for the whole milliseconds in @p microseconds.
  *
  *  @param kx            Not used (may be NULL).
  *  @param microseconds  Time to sleep; below 1000 it does not sleep.
  *  @return #KX_OK. */
-KX_API int kx_sleep(kx_handle *kx, int microseconds);
+KX_API int kx_sleep(kx_handle* kx, int microseconds);
 /** Fetches the board's memory-window information (once per handle) and,
  *  when @p c is non-zero, maps the third window into this process and
  *  counts one more user of it. Sends request 79 for each step not done yet.
@@ -1120,7 +1120,7 @@ KX_API int kx_sleep(kx_handle *kx, int microseconds);
  *  @param c   Non-zero: map the third window.
  *  @return #KX_OK, #KX_ERROR_PROGRAM when @p a or @p b is non-zero, or the
  *          driver's status. */
-KX_API int kx_window_attach(kx_handle *kx, int a, int b, int c);
+KX_API int kx_window_attach(kx_handle* kx, int a, int b, int c);
 /** Counts one user of the mapped window less; the last one unmaps it
  *  (request 79). Takes no lock: do not call it while another thread
  *  attaches or detaches on the same handle.
@@ -1130,7 +1130,7 @@ KX_API int kx_window_attach(kx_handle *kx, int a, int b, int c);
  *  @param b   Window 2 selector.
  *  @param c   Non-zero: the third window.
  *  @return #KX_OK or the driver's status of the unmap request. */
-KX_API int kx_window_detach(kx_handle *kx, int a, int b, int c);
+KX_API int kx_window_detach(kx_handle* kx, int a, int b, int c);
 /** Address of a byte offset inside the mapped third window. No request.
  *
  *  @param kx       Open handle.
@@ -1138,7 +1138,7 @@ KX_API int kx_window_detach(kx_handle *kx, int a, int b, int c);
  *  @param address  Receives the address (may be NULL).
  *  @return #KX_OK, #KX_ERROR_PROGRAM when no window is mapped,
  *          #KX_ERROR_PARAMETER for an offset outside the window. */
-KX_API int kx_window_address(kx_handle *kx, int offset, uintptr_t *address);
+KX_API int kx_window_address(kx_handle* kx, int offset, uintptr_t* address);
 /** A caller's own completion record for kx_driver_post() and
  *  kx_driver_wait(), made by kx_overlapped_create(). Opaque. */
 typedef struct kx_overlapped kx_overlapped;
@@ -1147,16 +1147,17 @@ typedef struct kx_overlapped kx_overlapped;
  *  @param kx   Open handle.
  *  @param pov  Receives the record (NULL on failure).
  *  @return #KX_OK, #KX_ERROR_PARAMETER for a null @p pov, #KX_ERROR_MALLOC. */
-KX_API int kx_overlapped_create(kx_handle *kx, kx_overlapped **pov);
+KX_API int kx_overlapped_create(kx_handle* kx, kx_overlapped** pov);
 /** Frees a record of kx_overlapped_create().
  *
  *  @param kx  Open handle.
  *  @param ov  The record; no request may be pending on it.
  *  @return #KX_OK, #KX_ERROR_PARAMETER for a null @p ov, #KX_ERROR_PROGRAM
  *          while a request is still pending on it (it is not freed then). */
-KX_API int kx_overlapped_destroy(kx_handle *kx, kx_overlapped *ov);
+KX_API int kx_overlapped_destroy(kx_handle* kx, kx_overlapped* ov);
 /** Starts a request without waiting for it (the first half of
- *  kx_driver_request()). A driver that answers #KX_ERROR_SLEEPING is asked again (up to 150 times, 100 ms apart).
+ *  kx_driver_request()). A driver that answers #KX_ERROR_SLEEPING is asked again (up to 150 times,
+ * 100 ms apart).
  *
  *  With @p ov NULL the handle's call slot is used, and its lock stays held
  *  until kx_driver_wait() on the same thread; kx_trace() and other calls on
@@ -1169,8 +1170,7 @@ KX_API int kx_overlapped_destroy(kx_handle *kx, kx_overlapped *ov);
  *  @param ov      Completion record of kx_overlapped_create(), or NULL.
  *  @return #KX_ACTIVE while the request is in flight (then call
  *          kx_driver_wait()), otherwise its final result. */
-KX_API int kx_driver_post(kx_handle *kx, int code, void *record,
-                          kx_overlapped *ov);
+KX_API int kx_driver_post(kx_handle* kx, int code, void* record, kx_overlapped* ov);
 /** Waits for a request that kx_driver_post() started and gives its result.
  *  With @p ov NULL it releases the call slot's lock that the post took.
  *
@@ -1181,20 +1181,19 @@ KX_API int kx_driver_post(kx_handle *kx, int code, void *record,
  *  @return @p result itself unless it was #KX_ACTIVE; otherwise the
  *          driver's status once the request completed, or
  *          #KX_ERROR_IOCTL_FAILED when the wait failed. */
-KX_API int kx_driver_wait(kx_handle *kx, void *record, kx_overlapped *ov,
-                          int result);
+KX_API int kx_driver_wait(kx_handle* kx, void* record, kx_overlapped* ov, int result);
 /** Kept for callers of older releases; does nothing.
  *  @param kx  Open handle.
  *  @return #KX_ERROR_NOTIMPLEMENTED (after the handle checks). */
-KX_API int kx_driver_reset(kx_handle *kx);
+KX_API int kx_driver_reset(kx_handle* kx);
 /** Kept for callers of older releases; does nothing.
  *  @param kx  Not used.
  *  @return #KX_ERROR_NOTIMPLEMENTED. */
-KX_API int kx_driver_mapping(kx_handle *kx);
+KX_API int kx_driver_mapping(kx_handle* kx);
 /** Kept for callers of older releases; does nothing.
  *  @param kx  Not used.
  *  @return #KX_OK. */
-KX_API int kx_driver_flush(kx_handle *kx);
+KX_API int kx_driver_flush(kx_handle* kx);
 
 /* ------------------------------------------------------------------ */
 /* Queries, status, versions                                           */
@@ -1212,7 +1211,7 @@ KX_API int kx_driver_flush(kx_handle *kx);
  *  @param presult    Receives the value (may be NULL), also when the
  *                    request failed (then normally 0).
  *  @return #KX_OK or the driver's status. */
-KX_API int kx_query(kx_handle *kx, int code, int parameter, int *presult);
+KX_API int kx_query(kx_handle* kx, int code, int parameter, int* presult);
 /** Gathers the board's general state into one record of 64 words.
  *  Sends requests 21, 26, 42 and 17, in this order.
  *
@@ -1221,7 +1220,7 @@ KX_API int kx_query(kx_handle *kx, int code, int parameter, int *presult);
  *                 failed request would have given keep what was there.
  *  @return #KX_OK, #KX_ERROR_PARAMETER for a null record, or the first failed
  *          request's status in the order 42, 26, 21, 17. */
-KX_API int kx_status(kx_handle *kx, int *record /* 64 words */);
+KX_API int kx_status(kx_handle* kx, int* record /* 64 words */);
 /** Reads the version record of one module of a device. Sends request 63.
  *
  *  @param kx           Open handle.
@@ -1233,9 +1232,8 @@ KX_API int kx_status(kx_handle *kx, int *record /* 64 words */);
  *  @param spare        Not used.
  *  @return #KX_OK, #KX_ERROR_PARAMETER for a null record, or the driver's
  *          status. */
-KX_API int kx_version_status(kx_handle *kx, kx_version *record,
-                             int versionsize, int deviceid, int moduleid,
-                             int spare);
+KX_API int kx_version_status(kx_handle* kx, kx_version* record, int versionsize, int deviceid,
+                             int moduleid, int spare);
 /** Checks that both this library and the driver's first module carry
  *  exactly the given version. Sends request 63 twice.
  *
@@ -1246,8 +1244,7 @@ KX_API int kx_version_status(kx_handle *kx, kx_version *record,
  *  @param fix    Expected fix level.
  *  @return #KX_OK, #KX_ERROR_PARAMETER when a version differs, or the
  *          driver's status. */
-KX_API int kx_version_check(kx_handle *kx, int major, int minor, int patch,
-                            int fix);
+KX_API int kx_version_check(kx_handle* kx, int major, int minor, int patch, int fix);
 /** The library's version "4.4.0.0" and build stamp "Aug 25 2014  15:31:14"
  *  as texts. No request.
  *
@@ -1255,7 +1252,7 @@ KX_API int kx_version_check(kx_handle *kx, int major, int minor, int patch,
  *  @param version  Buffer of at least 8 bytes, or NULL.
  *  @param build    Buffer of at least 22 bytes, or NULL.
  *  @return #KX_OK. */
-KX_API int kx_version_text(kx_handle *kx, char *version, char *build);
+KX_API int kx_version_text(kx_handle* kx, char* version, char* build);
 /** The board's firmware version and the one the driver recommends, as
  *  texts ("---" when the request failed or the record's layout has no
  *  text). Sends request 96.
@@ -1268,8 +1265,8 @@ KX_API int kx_version_text(kx_handle *kx, char *version, char *build);
  *  @param recommendedsize  Its size, as @p currentsize.
  *  @return #KX_OK, #KX_ERROR_FIRMWARE when the two differ (both texts are
  *          still written), or the driver's status. */
-KX_API int kx_firmware_version(kx_handle *kx, char *current, int currentsize,
-                               char *recommended, int recommendedsize);
+KX_API int kx_firmware_version(kx_handle* kx, char* current, int currentsize, char* recommended,
+                               int recommendedsize);
 /** Checks that the driver carries this library's version and that the
  *  board's firmware is the recommended one. Sends request 96 and a driver
  *  version query (request 74).
@@ -1282,7 +1279,7 @@ KX_API int kx_firmware_version(kx_handle *kx, char *current, int currentsize,
  *  @return #KX_OK, #KX_ERROR_DRIVER_MISMATCH, #KX_ERROR_FIRMWARE (or
  *          #KX_ERROR_PARAMETER for a layout-5 record) for a firmware
  *          finding, or the driver's status. */
-KX_API int kx_firmware_check(kx_handle *kx, char *message, int messagesize);
+KX_API int kx_firmware_check(kx_handle* kx, char* message, int messagesize);
 
 /* ------------------------------------------------------------------ */
 /* Errors, trace, timecode                                             */
@@ -1294,13 +1291,13 @@ KX_API int kx_firmware_check(kx_handle *kx, char *message, int messagesize);
  *  @param code  Error code.
  *  @return Constant text; "Sorry, no error text available." for an unknown
  *          code. */
-KX_API const char *kx_geterrortext(kx_handle *kx, int code);
+KX_API const char* kx_geterrortext(kx_handle* kx, int code);
 /** Writes the text of an error code and a line feed to standard error.
  *
  *  @param kx    Not used (may be NULL).
  *  @param code  Error code.
  *  @return The number of characters written, negative on an output error. */
-KX_API int kx_errorprint(kx_handle *kx, int code);
+KX_API int kx_errorprint(kx_handle* kx, int code);
 /** Writes one trace line (printf format, at most 511 characters) to the
  *  debug output (`KX_DEBUG_OUTPUT`) and, for an open handle, to the
  *  driver's log with request 39. Must not be called from a thread that holds
@@ -1309,8 +1306,7 @@ KX_API int kx_errorprint(kx_handle *kx, int code);
  *  @param kx      Open handle, or NULL for the debug output alone.
  *  @param format  printf format.
  *  @param ...     Its arguments. */
-KX_API void kx_trace(kx_handle *kx, const char *format, ...)
-    __attribute__((format(printf, 2, 3)));
+KX_API void kx_trace(kx_handle* kx, const char* format, ...) __attribute__((format(printf, 2, 3)));
 /** Writes a timecode word (BCD hours, minutes, seconds, frames from bit 24
  *  down) as "hh:mm:ss:ff"; "." before the frames when bit 6 (drop frame)
  *  is set, a trailing "*" when bit 15 or 31 is set.
@@ -1319,7 +1315,7 @@ KX_API void kx_trace(kx_handle *kx, const char *format, ...)
  *  @param timecode  Timecode word.
  *  @param buffer    Buffer of at least 13 bytes.
  *  @return #KX_OK, #KX_ERROR_PARAMETER for a null buffer. */
-KX_API int kx_timecode_format(kx_handle *kx, int timecode, char *buffer);
+KX_API int kx_timecode_format(kx_handle* kx, int timecode, char* buffer);
 /** Reads a timecode text ("hh:mm:ss:ff", separators ':', '.', ';' or '+',
  *  or up to eight digits "hhmmssff") into a timecode word. Does not
  *  validate the values.
@@ -1328,7 +1324,7 @@ KX_API int kx_timecode_format(kx_handle *kx, int timecode, char *buffer);
  *  @param text      The text.
  *  @param timecode  Receives the word (may be NULL).
  *  @return #KX_OK, #KX_ERROR_PARAMETER for a null text. */
-KX_API int kx_timecode_parse(kx_handle *kx, const char *text, int *timecode);
+KX_API int kx_timecode_parse(kx_handle* kx, const char* text, int* timecode);
 
 /* ------------------------------------------------------------------ */
 /* Other device information                                            */
@@ -1340,7 +1336,7 @@ KX_API int kx_timecode_parse(kx_handle *kx, const char *text, int *timecode);
  *                 (written also when the request failed).
  *  @return #KX_OK, #KX_ERROR_PARAMETER for a null @p result, or the driver's
  *          status. */
-KX_API int kx_hwverify(kx_handle *kx, int *result /* 6 words */);
+KX_API int kx_hwverify(kx_handle* kx, int* result /* 6 words */);
 /** Reads one raster definition and the number of rasters. Sends request 64.
  *
  *  @param kx          Open handle.
@@ -1353,8 +1349,8 @@ KX_API int kx_hwverify(kx_handle *kx, int *result /* 6 words */);
  *  @param spare       Not used.
  *  @return #KX_OK, #KX_ERROR_PARAMETER for a null @p raster, or the
  *          driver's status. */
-KX_API int kx_raster_status(kx_handle *kx, int rasterid, void *raster,
-                            int rastersize, int *nrasters, int spare);
+KX_API int kx_raster_status(kx_handle* kx, int rasterid, void* raster, int rastersize,
+                            int* nrasters, int spare);
 /** Reads the driver's monitor information block (256 bytes). Sends request 99.
  *
  *  @param kx          Open handle.
@@ -1364,8 +1360,7 @@ KX_API int kx_raster_status(kx_handle *kx, int rasterid, void *raster,
  *  @param buffersize  Size of @p buffer; at least 128.
  *  @return #KX_OK, #KX_ERROR_BUFFERSIZE below 128 bytes,
  *          #KX_ERROR_PARAMETER for a null buffer, or the driver's status. */
-KX_API int kx_monitorinfo(kx_handle *kx, int selector, void *buffer,
-                          int buffersize);
+KX_API int kx_monitorinfo(kx_handle* kx, int selector, void* buffer, int buffersize);
 /** Reads the board's real-time clock. Sends request 128.
  *
  *  @param kx         Open handle.
@@ -1376,8 +1371,7 @@ KX_API int kx_monitorinfo(kx_handle *kx, int selector, void *buffer,
  *  @return #KX_OK, #KX_ERROR_WRONG_TIME when the clock is not set (the
  *          reading is still delivered), #KX_ERROR_PARAMETER for a null
  *          @p clock, or the driver's status. */
-KX_API int kx_realtimeclock(kx_handle *kx, int spare, int *clock /* 16 words */,
-                            int parameter);
+KX_API int kx_realtimeclock(kx_handle* kx, int spare, int* clock /* 16 words */, int parameter);
 /** Reads the driver's two block status tables. Sends request 100.
  *
  *  @param kx      Open handle.
@@ -1385,8 +1379,7 @@ KX_API int kx_realtimeclock(kx_handle *kx, int spare, int *clock /* 16 words */,
  *                 is left alone). Written only on success.
  *  @param second  35 ints, or NULL: the same for the second table.
  *  @return #KX_OK or the driver's status. */
-KX_API int kx_block_status(kx_handle *kx, int *first /* 35 */,
-                           int *second /* 35 */);
+KX_API int kx_block_status(kx_handle* kx, int* first /* 35 */, int* second /* 35 */);
 /** Reads the driver's block stream in pieces of at most 512 bytes (one
  *  request 38 each) until @p length bytes or the end of the data (a short
  *  piece). Never writes past @p length.
@@ -1398,7 +1391,7 @@ KX_API int kx_block_status(kx_handle *kx, int *first /* 35 */,
  *                 failed (may be NULL).
  *  @return #KX_OK, #KX_ERROR_PARAMETER for a null buffer with a positive
  *          length, or the status of the failed request. */
-KX_API int kx_read_blocks(kx_handle *kx, void *buffer, int length, int *count);
+KX_API int kx_read_blocks(kx_handle* kx, void* buffer, int length, int* count);
 /** As kx_read_blocks(), with a selector word sent with every piece.
  *
  *  @param kx        Open handle.
@@ -1407,8 +1400,8 @@ KX_API int kx_read_blocks(kx_handle *kx, void *buffer, int length, int *count);
  *  @param length    Size of @p buffer in bytes.
  *  @param count     Receives the number of bytes read (may be NULL).
  *  @return As kx_read_blocks(). */
-KX_API int kx_read_blocks_selector(kx_handle *kx, int selector, void *buffer,
-                                   int length, int *count);
+KX_API int kx_read_blocks_selector(kx_handle* kx, int selector, void* buffer, int length,
+                                   int* count);
 /** Sends one debug sub-command to the driver (request 18); for example
  *  sub-command 61 reads one flash word (@p value1 region, @p value2 byte
  *  offset) and 73 refreshes the driver's flash information.
@@ -1420,8 +1413,7 @@ KX_API int kx_read_blocks_selector(kx_handle *kx, int selector, void *buffer,
  *  @param result      Receives the reply word (may be NULL), also when the
  *                     request failed.
  *  @return #KX_OK or the driver's status. */
-KX_API int kx_debug(kx_handle *kx, int subcommand, int value1, int value2,
-                    int *result);
+KX_API int kx_debug(kx_handle* kx, int subcommand, int value1, int value2, int* result);
 /** Sends a text command to the driver (request 18, sub-command 85). A text
  *  that contains "?" or "proxy" is not sent (the call answers #KX_OK).
  *
@@ -1429,12 +1421,12 @@ KX_API int kx_debug(kx_handle *kx, int subcommand, int value1, int value2,
  *  @param text  The command, at most 1023 characters.
  *  @return #KX_OK, #KX_ERROR_PARAMETER for a null or too long text, or the
  *          driver's status. */
-KX_API int kx_debug_text(kx_handle *kx, const char *text);
+KX_API int kx_debug_text(kx_handle* kx, const char* text);
 /** Sends the debug signal (request 18, sub-command 87, no parameter).
  *
  *  @param kx  Open handle.
  *  @return #KX_OK or the driver's status. */
-KX_API int kx_debug_signal(kx_handle *kx);
+KX_API int kx_debug_signal(kx_handle* kx);
 /** Reads a 32-bit code embedded in captured audio: after a mark of four
  *  samples whose top two bytes are 255, sample k carries bit k (1 when its
  *  top byte is above 128). Samples are 4 bytes, little-endian. No handle.
@@ -1445,24 +1437,24 @@ KX_API int kx_debug_signal(kx_handle *kx);
  *                  of each frame is read.
  *  @return The code, or 0 when the data end before it (or for a null
  *          pointer, or @p pairs below 1). */
-KX_API int kx_decode_sample_code(const void *data, int samples, int pairs);
+KX_API int kx_decode_sample_code(const void* data, int samples, int pairs);
 /** Reads a 32-bit code embedded in a captured video line: bit i is 1 when
  *  byte 8 + 8 * @p index + 16 * i of the line is above 192. No handle.
  *
  *  @param line   The line; must hold at least 8 * @p index + 505 bytes.
  *  @param index  Which code of the line (from 0).
  *  @return The code; 0 for a null line or a negative index. */
-KX_API int kx_decode_line_code(const void *line, int index);
+KX_API int kx_decode_line_code(const void* line, int index);
 /** Reserved; does nothing.
  *  @param kx     Not used.
  *  @param spare  Not used.
  *  @return #KX_ERROR_NOTIMPLEMENTED. */
-KX_API int kx_info_reserved1(kx_handle *kx, void *spare);
+KX_API int kx_info_reserved1(kx_handle* kx, void* spare);
 /** Reserved; does nothing.
  *  @param kx     Not used.
  *  @param spare  Not used.
  *  @return #KX_ERROR_NOTIMPLEMENTED. */
-KX_API int kx_info_reserved2(kx_handle *kx, void *spare);
+KX_API int kx_info_reserved2(kx_handle* kx, void* spare);
 
 /* ------------------------------------------------------------------ */
 /* Code names                                                          */
@@ -1470,27 +1462,27 @@ KX_API int kx_info_reserved2(kx_handle *kx, void *spare);
 /** Name of a master control command (`KX_MASTER_*`, 0 to 42).
  *  @param code  The code.
  *  @return Constant text; "?" for a value without a name. */
-KX_API const char *kx_master_name(int code);
+KX_API const char* kx_master_name(int code);
 /** Name of a query code (`KX_QUERY_*`), e.g. "KX_QUERY_DEVTYPE".
  *  @param code  The code.
  *  @return Constant text; "?" for a value without a name. */
-KX_API const char *kx_query_name(int code);
+KX_API const char* kx_query_name(int code);
 /** Name of an option code (`KX_OPTION_*`, 0 to 225).
  *  @param code  The code.
  *  @return Constant text; "?" for a value without a name. */
-KX_API const char *kx_option_name(int code);
+KX_API const char* kx_option_name(int code);
 /** Name of a VTR slave value (`KX_VTRSLAVE_*`).
  *  @param code  The code; only its low 8 bits count.
  *  @return Constant text; "?" for a value without a name. */
-KX_API const char *kx_vtrslave_name(int code);
+KX_API const char* kx_vtrslave_name(int code);
 /** Name of a colour matrix (`KX_MATRIX_*`).
  *  @param code  The code; only its low 8 bits count.
  *  @return Constant text; "?" for a value without a name. */
-KX_API const char *kx_matrix_name(int code);
+KX_API const char* kx_matrix_name(int code);
 /** Name of a colour matrix type (`KX_MATRIXTYPE_*`).
  *  @param code  The code; only its low 8 bits count.
  *  @return Constant text; "?" for a value without a name. */
-KX_API const char *kx_matrixtype_name(int code);
+KX_API const char* kx_matrixtype_name(int code);
 
 /* ------------------------------------------------------------------ */
 /* Device and value names                                              */
@@ -1504,7 +1496,7 @@ KX_API const char *kx_matrixtype_name(int code);
  *  @param query  Query code.
  *  @param value  The value.
  *  @return Constant text; "?" for other queries and unnamed values. */
-KX_API const char *kx_query_value_name(kx_handle *kx, int query, int value);
+KX_API const char* kx_query_value_name(kx_handle* kx, int query, int value);
 /** Name of a value of an option (#KX_OPTION_IOMODE, #KX_OPTION_INPUTPORT,
  *  #KX_OPTION_OUTPUTPORT, #KX_OPTION_DVI_OUTPUT, #KX_OPTION_MAINOUTPUT,
  *  #KX_OPTION_IOSPEED, #KX_OPTION_CROPPINGMODE, #KX_OPTION_HDMIOUTPUT).
@@ -1513,54 +1505,54 @@ KX_API const char *kx_query_value_name(kx_handle *kx, int query, int value);
  *  @param option  Option code.
  *  @param value   The value.
  *  @return Constant text; "?" for other options and unnamed values. */
-KX_API const char *kx_option_value_name(kx_handle *kx, int option, int value);
+KX_API const char* kx_option_value_name(kx_handle* kx, int option, int value);
 /** Name of a device type (`KX_DEVTYPE_*`), e.g. "Orvix"; 0 is "Unknown".
  *  @param code  The code.
  *  @return Constant text; "Unknown card" for a value without a name. */
-KX_API const char *kx_devtype_name(int code);
+KX_API const char* kx_devtype_name(int code);
 /** Name of a link speed (`KX_IOSPEED_*`): "1GB5", "3GBA", "3GBB", "SDTV".
  *  @param code  The code.
  *  @return Constant text; "unknown" for a value without a name. */
-KX_API const char *kx_iospeed_name(int code);
+KX_API const char* kx_iospeed_name(int code);
 /** Parses a link speed name ("1GB5", "3GBA", "3GBB", "SDTV", or the same in
  *  lower case).
  *  @param text  The name.
  *  @return #KX_IOSPEED_1GB5 .. #KX_IOSPEED_SDTV, or 0 for any other text. */
-KX_API int kx_iospeed_parse(const char *text);
+KX_API int kx_iospeed_parse(const char* text);
 /** Name of a link connection word: 0 "disconnected", 0x80000000 "out",
  *  0x80000001 "in", 0x80000100 "out2", 0x80000101 "in2".
  *  @param word  The connection word.
  *  @return Constant text; "unknown" for a value without a name. */
-KX_API const char *kx_connection_name(int word);
+KX_API const char* kx_connection_name(int word);
 /** Name of a render sharing code: 0 "all", 1 "share_render", 2 "none".
  *  @param code  The code.
  *  @return Constant text; "unknown" for a value without a name. */
-KX_API const char *kx_render_sharing_name(int code);
+KX_API const char* kx_render_sharing_name(int code);
 /** Name of an audio input: 0 "AIV", 1 "AES/EBU".
  *  @param code  The code.
  *  @return Constant text; "unknown" for a value without a name. */
-KX_API const char *kx_audioinput_name(int code);
+KX_API const char* kx_audioinput_name(int code);
 /** Parses an audio input name: "AIV" gives 0, "AES" or "AES/EBU" 1.
  *  @param text  The name.
  *  @return 0, 1, or -1 for any other text. */
-KX_API int kx_audioinput_parse(const char *text);
+KX_API int kx_audioinput_parse(const char* text);
 /** Name of an audio channel field (the video mode word masked with
  *  #KX_MODE_AUDIOMASK): 0 "No Audio", 0x600000 "8 Stereo Channels".
  *  @param word  The audio channel field alone.
  *  @return Constant text; "unknown" for a value without a name. */
-KX_API const char *kx_audiochannels_name(int word);
+KX_API const char* kx_audiochannels_name(int word);
 /** Parses "No Audio" (0) or "8 Stereo Channels" (0x600000).
  *  @param text  The name.
  *  @return The audio channel field, or -1 for any other text. */
-KX_API int kx_audiochannels_parse(const char *text);
+KX_API int kx_audiochannels_parse(const char* text);
 /** Name of an audio frequency: 48000 "48000 Hz", 96000 "96000 Hz".
  *  @param hertz  Frequency in hertz.
  *  @return Constant text; "unknown" for a value without a name. */
-KX_API const char *kx_audiofreq_name(int hertz);
+KX_API const char* kx_audiofreq_name(int hertz);
 /** Parses "48000" or "48000 Hz", "96000" or "96000 Hz".
  *  @param text  The text.
  *  @return 48000, 96000, or 0 for any other text. */
-KX_API int kx_audiofreq_parse(const char *text);
+KX_API int kx_audiofreq_parse(const char* text);
 
 /* ------------------------------------------------------------------ */
 /* Video mode, sync and I/O mode texts                                 */
@@ -1575,19 +1567,19 @@ KX_API int kx_audiofreq_parse(const char *text);
  *                where a list of keywords alone begins (the word starts at 0).
  *  @return The video mode word, or -1 for an unknown token (or a null text,
  *          or @p start outside the text). */
-KX_API int kx_videomode_parse(const char *text, int start);
+KX_API int kx_videomode_parse(const char* text, int start);
 /** Name of the raster of a video mode word, e.g. "SMPTE274/25I".
  *  @param word  Video mode word (bits 0..12 and 15 count).
  *  @return Constant text; "?" for a value without a name. */
-KX_API const char *kx_raster_name(int word);
+KX_API const char* kx_raster_name(int word);
 /** Name of the colour mode of a video mode word, e.g. "YUV422".
  *  @param word  Video mode word.
  *  @return Constant text; "?colormode?" for a value without a name. */
-KX_API const char *kx_colormode_name(int word);
+KX_API const char* kx_colormode_name(int word);
 /** Name of the bit depth and packing of a video mode word, e.g. "10B".
  *  @param word  Video mode word.
  *  @return Constant text; "?nbits?" for a value without a name. */
-KX_API const char *kx_nbits_name(int word);
+KX_API const char* kx_nbits_name(int word);
 /** Parses a sync mode ("internal", "ext", "analog", "bilevel", "trilevel",
  *  "hvttl", "ltc", ..., with an optional "sdtv-", "ntsc-" or "pal-" prefix)
  *  into a sync mode word.
@@ -1596,17 +1588,17 @@ KX_API const char *kx_nbits_name(int word);
  *  @param second  Second word where the mode takes one (the hvttl polarity
  *                 "hfvf", "hrvf", "hfvr", "hrvr"), or NULL.
  *  @return The sync mode word, or -1 for an unknown or unfitting word. */
-KX_API int kx_syncmode_parse(const char *text, const char *second);
+KX_API int kx_syncmode_parse(const char* text, const char* second);
 /** Writes a sync mode word as text, e.g. "sdtv-trilevel" or "hvttl hrvf";
  *  an unknown mode as "mode=%d(%08x)".
  *  @param word    Sync mode word.
  *  @param buffer  Buffer of at least 21 bytes. */
-KX_API void kx_syncmode_format(int word, char *buffer);
+KX_API void kx_syncmode_format(int word, char* buffer);
 /** Name of the sync source of a sync mode word: "Freerun", "Video In",
  *  "Ref In".
  *  @param word  Sync mode word.
  *  @return Constant text; "unknown" for a value without a name. */
-KX_API const char *kx_syncsource_name(int word);
+KX_API const char* kx_syncsource_name(int word);
 /** Parses the words of a sync output setting (a kind such as "bilevel",
  *  "trilevel", "hvttl" with its polarity; the outputs "main", "module",
  *  "green"; a level in volts from 0 to 25.5, e.g. "2.5", after a kind) into
@@ -1615,39 +1607,39 @@ KX_API const char *kx_syncsource_name(int word);
  *  @param count  Number of words.
  *  @param words  The words.
  *  @return The sync output word, or -1 for an unknown word or a bad level. */
-KX_API int kx_syncout_parse(int count, const char *const *words);
+KX_API int kx_syncout_parse(int count, const char* const* words);
 /** Writes a sync output word as text, e.g. "bilevel main 2.5v"; an unknown
  *  kind as "mode=%d(%08x)".
  *  @param word    Sync output word.
  *  @param buffer  Buffer of at least 32 bytes. */
-KX_API void kx_syncout_format(int word, char *buffer);
+KX_API void kx_syncout_format(int word, char* buffer);
 /** Writes an analog output word as words each followed by a space, e.g.
  *  "colorbar forcentsc blacklevel0 RGBS ".
  *  @param word    Analog output word (bits 0..15 count).
  *  @param buffer  Buffer of at least 39 bytes.
  *  @return Number of characters written. */
-KX_API int kx_analog_format(int word, char *buffer);
+KX_API int kx_analog_format(int word, char* buffer);
 /** Writes the set bits of a VTR status word as words each followed by a
  *  space, e.g. "Stop Local "; the empty text when none is named.
  *  @param buffer   Buffer of at least 127 bytes.
  *  @param ignored  Not used.
  *  @param word     VTR status word.
  *  @return Number of characters written. */
-KX_API int kx_vtrstatus_format(char *buffer, int ignored, int word);
+KX_API int kx_vtrstatus_format(char* buffer, int ignored, int word);
 /** Name of an operating mode: 1 "Black", 2 "Live", ... 9 "Colorbar".
  *  @param code  The code.
  *  @return Constant text; "Unknown" for a value without a name. */
-KX_API const char *kx_opmode_name(int code);
+KX_API const char* kx_opmode_name(int code);
 /** Writes a track selection word as letters, e.g. "V12K".
  *  @param word    Track selection word.
  *  @param buffer  Buffer of at least 20 bytes. */
-KX_API void kx_tracks_format(int word, char *buffer);
+KX_API void kx_tracks_format(int word, char* buffer);
 /** Parses track letters ('V', 'T', '1' to '9', 'a' to 'g', 'K', 'S', and
  *  'D', which changes nothing; 'v', 't', 'k', 's' too) into a track
  *  selection word.
  *  @param letters  The letters.
  *  @return The track selection word, or -1 for any other letter. */
-KX_API int kx_tracks_parse(const char *letters);
+KX_API int kx_tracks_parse(const char* letters);
 /** Parses an I/O mode text such as "RGB/12/HEAD/601/CLIP" into an I/O mode
  *  word: the I/O mode (optionally followed by "12" or "8"), then the
  *  keywords "HEAD", "FULL", "601", "274" and "CLIP".
@@ -1657,28 +1649,28 @@ KX_API int kx_tracks_parse(const char *letters);
  *                after the I/O mode begins (the mode is then YUV422).
  *  @return The I/O mode word, or -1 for an unknown token (or a null text, or
  *          @p start outside the text). */
-KX_API int kx_iomode_parse(const char *text, int start);
+KX_API int kx_iomode_parse(const char* text, int start);
 /** Writes an I/O mode word as text, e.g. "RGB/12/HEAD/601"; the inverse of
  *  kx_iomode_parse() for words without a second I/O mode.
  *  @param word    I/O mode word.
  *  @param buffer  Buffer of at least 48 bytes. */
-KX_API void kx_iomode_format(int word, char *buffer);
+KX_API void kx_iomode_format(int word, char* buffer);
 /** Name of the I/O mode code of an I/O mode word, e.g. "RGB/12".
  *  @param word  I/O mode word (bits 0..7 count).
  *  @return Constant text; "unknown" for a value without a name. */
-KX_API const char *kx_iomode_name(int word);
+KX_API const char* kx_iomode_name(int word);
 /** Range suffix of an I/O mode word.
  *  @param word  I/O mode word.
  *  @return "/HEAD", "/FULL", or "" when neither or both bits are set. */
-KX_API const char *kx_iomode_range_suffix(int word);
+KX_API const char* kx_iomode_range_suffix(int word);
 /** Colour standard suffix of an I/O mode word.
  *  @param word  I/O mode word.
  *  @return "/601", "/274", or "" when neither or both bits are set. */
-KX_API const char *kx_iomode_standard_suffix(int word);
+KX_API const char* kx_iomode_standard_suffix(int word);
 /** Clipping suffix of an I/O mode word.
  *  @param word  I/O mode word.
  *  @return "/CLIP" when #KX_IOMODE_CLIP is set, else "". */
-KX_API const char *kx_iomode_clip_suffix(int word);
+KX_API const char* kx_iomode_clip_suffix(int word);
 
 #ifdef __cplusplus
 }

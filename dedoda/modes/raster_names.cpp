@@ -12,7 +12,7 @@ namespace {
 
 struct RasterRow {
   std::uint32_t id;
-  const char *name;
+  const char* name;
 };
 
 constexpr RasterRow kRasterRows[] = {
@@ -235,8 +235,8 @@ constexpr std::size_t raster_index(std::uint32_t id) {
 }
 
 constexpr auto kRasterNames = [] {
-  std::array<const char *, 512> names{};
-  for (const RasterRow &row : kRasterRows) {
+  std::array<const char*, 512> names{};
+  for (const RasterRow& row : kRasterRows) {
     if ((row.id & ~(kRasterLowMask | KX_MODE_RASTER_1001)) != 0) throw "raster id out of range";
     if (names[raster_index(row.id)] != nullptr) throw "raster id listed twice";
     names[raster_index(row.id)] = row.name;
@@ -248,9 +248,9 @@ constexpr const char kUnknownRaster[] = "?";
 
 }  // namespace
 
-extern "C" KX_API const char *kx_raster_name(int word) {
+extern "C" KX_API const char* kx_raster_name(int word) {
   const std::uint32_t id = static_cast<std::uint32_t>(word) & kRasterLookupMask;
   if ((id & kRasterUnnamedBits) != 0) return kUnknownRaster;
-  const char *name = kRasterNames[raster_index(id)];
+  const char* name = kRasterNames[raster_index(id)];
   return name != nullptr ? name : kUnknownRaster;
 }

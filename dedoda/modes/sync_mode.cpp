@@ -36,12 +36,12 @@ struct ModeWord {
 
 // Tested in this order.
 constexpr ModeWord kModeWords[] = {
-    {"int", 0, Extras::kNone},      {"internal", 0, Extras::kNone},
-    {"ext", 1, Extras::kAny},       {"external", 1, Extras::kAny},
-    {"device", 1, Extras::kAny},    {"analog", 2, Extras::kNone},
-    {"digital", 3, Extras::kNone},  {"slave", 4, Extras::kNone},
-    {"auto", 5, Extras::kNone},     {"bilevel", 7, Extras::kAny},
-    {"trilevel", 8, Extras::kAny},  {"hvttl", kModeHvttl, Extras::kPolarity},
+    {"int", 0, Extras::kNone},     {"internal", 0, Extras::kNone},
+    {"ext", 1, Extras::kAny},      {"external", 1, Extras::kAny},
+    {"device", 1, Extras::kAny},   {"analog", 2, Extras::kNone},
+    {"digital", 3, Extras::kNone}, {"slave", 4, Extras::kNone},
+    {"auto", 5, Extras::kNone},    {"bilevel", 7, Extras::kAny},
+    {"trilevel", 8, Extras::kAny}, {"hvttl", kModeHvttl, Extras::kPolarity},
     {"ltc", 10, Extras::kAny},
 };
 
@@ -51,38 +51,40 @@ struct PolarityWord {
 };
 
 constexpr PolarityWord kPolarityWords[] = {
-    {"hfvf", 0x00000}, {"hrvf", 0x10000}, {"hfvr", 0x20000}, {"hrvr", 0x30000},
+    {"hfvf", 0x00000},
+    {"hrvf", 0x10000},
+    {"hfvr", 0x20000},
+    {"hrvr", 0x30000},
 };
 
 // Names by mode; null where the mode has no name.
-constexpr const char *kModeNames[] = {
-    "internal", "external", "genlock analog", "genlock digital", "slave", "auto",
+constexpr const char* kModeNames[] = {
+    "internal", "external", "genlock analog", "genlock digital",   "slave", "auto",
     nullptr,    "bilevel",  "trilevel",       nullptr /* hvttl */, "ltc",
 };
 
 // hvttl names by polarity field; polarities 4..15 are plain "hvttl".
-constexpr const char *kHvttlNames[16] = {
-    "hvttl hfvf", "hvttl hrvf", "hvttl hfvr", "hvttl hrvr", "hvttl", "hvttl",
-    "hvttl",      "hvttl",      "hvttl",      "hvttl",      "hvttl", "hvttl",
-    "hvttl",      "hvttl",      "hvttl",      "hvttl",
+constexpr const char* kHvttlNames[16] = {
+    "hvttl hfvf", "hvttl hrvf", "hvttl hfvr", "hvttl hrvr", "hvttl", "hvttl", "hvttl", "hvttl",
+    "hvttl",      "hvttl",      "hvttl",      "hvttl",      "hvttl", "hvttl", "hvttl", "hvttl",
 };
 
 // Sync sources by mode; null falls back to "unknown".
-constexpr const char *kSourceNames[] = {
+constexpr const char* kSourceNames[] = {
     "Freerun", "Video In", "Ref In", "Ref In", nullptr, nullptr, nullptr, "Ref In", "Ref In",
 };
 
 constexpr const char kUnknownSource[] = "unknown";
 
-int parse_polarity(const char *second) {
+int parse_polarity(const char* second) {
   if (second == nullptr) return static_cast<int>(kModeHvttl);
-  for (const PolarityWord &polarity : kPolarityWords) {
+  for (const PolarityWord& polarity : kPolarityWords) {
     if (polarity.word == second) return static_cast<int>(kModeHvttl | polarity.bits);
   }
   return kFailed;
 }
 
-int parse_sync_mode(const char *text, const char *second) {
+int parse_sync_mode(const char* text, const char* second) {
   if (text == nullptr) return kFailed;
   std::string_view rest(text);
   std::uint32_t flag = 0;
@@ -94,7 +96,7 @@ int parse_sync_mode(const char *text, const char *second) {
     }
   }
 
-  for (const ModeWord &mode : kModeWords) {
+  for (const ModeWord& mode : kModeWords) {
     if (mode.word != rest) continue;
     switch (mode.extras) {
       case Extras::kNone:
@@ -104,16 +106,17 @@ int parse_sync_mode(const char *text, const char *second) {
         return static_cast<int>(mode.mode | flag);
       case Extras::kPolarity: {
         const int word = parse_polarity(second);
-        return word == kFailed ? kFailed : static_cast<int>(static_cast<std::uint32_t>(word) | flag);
+        return word == kFailed ? kFailed
+                               : static_cast<int>(static_cast<std::uint32_t>(word) | flag);
       }
     }
   }
   return kFailed;
 }
 
-void format_sync_mode(std::uint32_t word, TextWriter &out) {
+void format_sync_mode(std::uint32_t word, TextWriter& out) {
   const std::uint32_t mode = word & kModeMask;
-  const char *name = nullptr;
+  const char* name = nullptr;
   if (mode == kModeHvttl) {
     name = kHvttlNames[(word & kPolarityMask) >> 16];
   } else if (mode < std::size(kModeNames)) {
@@ -127,25 +130,25 @@ void format_sync_mode(std::uint32_t word, TextWriter &out) {
   out.append(name);
 }
 
-const char *sync_source_name(std::uint32_t word) {
+const char* sync_source_name(std::uint32_t word) {
   const std::uint32_t mode = word & kModeMask;
-  const char *name = mode < std::size(kSourceNames) ? kSourceNames[mode] : nullptr;
+  const char* name = mode < std::size(kSourceNames) ? kSourceNames[mode] : nullptr;
   return name != nullptr ? name : kUnknownSource;
 }
 
 }  // namespace
 }  // namespace kx::modes
 
-extern "C" KX_API int kx_syncmode_parse(const char *text, const char *second) {
+extern "C" KX_API int kx_syncmode_parse(const char* text, const char* second) {
   return kx::modes::parse_sync_mode(text, second);
 }
 
-extern "C" KX_API void kx_syncmode_format(int word, char *buffer) {
+extern "C" KX_API void kx_syncmode_format(int word, char* buffer) {
   if (buffer == nullptr) return;
   kx::modes::TextWriter out(buffer, kx::modes::kSyncModeTextSize);
   kx::modes::format_sync_mode(static_cast<std::uint32_t>(word), out);
 }
 
-extern "C" KX_API const char *kx_syncsource_name(int word) {
+extern "C" KX_API const char* kx_syncsource_name(int word) {
   return kx::modes::sync_source_name(static_cast<std::uint32_t>(word));
 }

@@ -28,25 +28,31 @@ struct KindWord {
 };
 
 constexpr KindWord kBaseWords[] = {
-    {"default", 6}, {"off", 0},        {"bilevel", 1},   {"trilevel", 2},
-    {"user", 4},    {"auto", 10},      {"automatic", 10}, {"hvttl", 3},
+    {"default", 6}, {"off", 0},   {"bilevel", 1},    {"trilevel", 2},
+    {"user", 4},    {"auto", 10}, {"automatic", 10}, {"hvttl", 3},
 };
 
 // Polarity words that may follow "hvttl"; they are consumed with it.
 constexpr KindWord kHvttlWords[] = {
-    {"hfvf", 3}, {"hfvr", 8}, {"hrvf", 7}, {"hrvr", 9},
+    {"hfvf", 3},
+    {"hfvr", 8},
+    {"hrvf", 7},
+    {"hrvr", 9},
 };
 
 constexpr KindWord kSelectionWords[] = {
-    {"green", 0x4000}, {"ongreen", 0x4000}, {"module", 0x2000}, {"main", 0x1000},
+    {"green", 0x4000},
+    {"ongreen", 0x4000},
+    {"module", 0x2000},
+    {"main", 0x1000},
 };
 
 constexpr std::string_view kHvttlWord = "hvttl";
 
 // Names by output kind; null where the kind has no name.
-constexpr const char *kKindNames[] = {
-    "off",        "bilevel",    "trilevel",   "hvttl hfvf", "userdef",   nullptr,
-    "default",    "hvttl hrvf", "hvttl hfvr", "hvttl hrvr", "automatic",
+constexpr const char* kKindNames[] = {
+    "off",     "bilevel",    "trilevel",   "hvttl hfvf", "userdef",   nullptr,
+    "default", "hvttl hrvf", "hvttl hfvr", "hvttl hrvr", "automatic",
 };
 
 struct SelectionName {
@@ -55,12 +61,14 @@ struct SelectionName {
 };
 
 constexpr SelectionName kSelectionNames[] = {
-    {0x1000, " main"}, {0x2000, " module"}, {0x4000, " green"},
+    {0x1000, " main"},
+    {0x2000, " module"},
+    {0x4000, " green"},
 };
 
 template <std::size_t N>
-const KindWord *find_word(const KindWord (&rows)[N], std::string_view word) {
-  for (const KindWord &row : rows) {
+const KindWord* find_word(const KindWord (&rows)[N], std::string_view word) {
+  for (const KindWord& row : rows) {
     if (row.word == word) return &row;
   }
   return nullptr;
@@ -77,22 +85,22 @@ int level_tenths(std::string_view word) {
   return static_cast<int>(tenths);
 }
 
-int parse_sync_output(int count, const char *const *words) {
+int parse_sync_output(int count, const char* const* words) {
   if (words == nullptr) return kFailed;
   int result = kFailed;
   for (int i = 0; i < count; ++i) {
     if (words[i] == nullptr) return kFailed;
     const std::string_view word(words[i]);
 
-    if (const KindWord *base = find_word(kBaseWords, word)) {
+    if (const KindWord* base = find_word(kBaseWords, word)) {
       result = static_cast<int>(base->kind);
       if (word == kHvttlWord && i + 1 < count && words[i + 1] != nullptr) {
-        if (const KindWord *polarity = find_word(kHvttlWords, words[i + 1])) {
+        if (const KindWord* polarity = find_word(kHvttlWords, words[i + 1])) {
           result = static_cast<int>(polarity->kind);
           ++i;
         }
       }
-    } else if (const KindWord *selection = find_word(kSelectionWords, word)) {
+    } else if (const KindWord* selection = find_word(kSelectionWords, word)) {
       if (result != kFailed) result |= static_cast<int>(selection->kind);
     } else if (!word.empty() && word.front() >= '0' && word.front() <= '9') {
       // A level applies to the output that a base word has chosen; without
@@ -111,16 +119,16 @@ int parse_sync_output(int count, const char *const *words) {
   return result;
 }
 
-void format_sync_output(std::uint32_t word, TextWriter &out) {
+void format_sync_output(std::uint32_t word, TextWriter& out) {
   const std::uint32_t kind = word & kKindMask;
-  const char *name = kind < std::size(kKindNames) ? kKindNames[kind] : nullptr;
+  const char* name = kind < std::size(kKindNames) ? kKindNames[kind] : nullptr;
   if (name != nullptr) {
     out.append(name);
   } else {
     out.append_format("mode=%u(%08x)", kind, word);
   }
 
-  for (const SelectionName &selection : kSelectionNames) {
+  for (const SelectionName& selection : kSelectionNames) {
     if ((word & kSelectionMask) == selection.bits) out.append(selection.text);
   }
 
@@ -131,11 +139,11 @@ void format_sync_output(std::uint32_t word, TextWriter &out) {
 }  // namespace
 }  // namespace kx::modes
 
-extern "C" KX_API int kx_syncout_parse(int count, const char *const *words) {
+extern "C" KX_API int kx_syncout_parse(int count, const char* const* words) {
   return kx::modes::parse_sync_output(count, words);
 }
 
-extern "C" KX_API void kx_syncout_format(int word, char *buffer) {
+extern "C" KX_API void kx_syncout_format(int word, char* buffer) {
   if (buffer == nullptr) return;
   kx::modes::TextWriter out(buffer, kx::modes::kSyncOutputTextSize);
   kx::modes::format_sync_output(static_cast<std::uint32_t>(word), out);

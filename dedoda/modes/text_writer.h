@@ -15,7 +15,7 @@ namespace kx::modes {
 class TextWriter {
  public:
   // `capacity` counts the terminating NUL and must be at least 1.
-  TextWriter(char *buffer, std::size_t capacity) : buffer_(buffer), capacity_(capacity) {
+  TextWriter(char* buffer, std::size_t capacity) : buffer_(buffer), capacity_(capacity) {
     buffer_[0] = '\0';
   }
 
@@ -28,7 +28,7 @@ class TextWriter {
   }
 
   // Appends a printf-style text of at most 31 characters.
-  __attribute__((format(printf, 2, 3))) void append_format(const char *format, ...) {
+  __attribute__((format(printf, 2, 3))) void append_format(const char* format, ...) {
     char piece[32];
     std::va_list args;
     va_start(args, format);
@@ -49,7 +49,7 @@ class TextWriter {
   int length() const { return static_cast<int>(length_); }
 
  private:
-  char *buffer_;
+  char* buffer_;
   std::size_t capacity_;
   std::size_t length_ = 0;
 };

@@ -26,7 +26,7 @@ struct TokenSlots {
 
 // True when `start` is an index into `text` (0 up to and including the index
 // of its terminating NUL). Reads no further than the NUL or the index.
-bool start_within_text(const char *text, int start);
+bool start_within_text(const char* text, int start);
 
 // Splits `text` from `start` (a valid index, see start_within_text). Filling
 // starts at slot 0 when `start` is 0 and at slot 1 otherwise; slot 0 starts
@@ -34,7 +34,6 @@ bool start_within_text(const char *text, int start);
 // or after 31 characters; the character that ends a token is stepped over, so
 // a token longer than 31 characters loses its 32nd character and its rest
 // becomes the next token. Text after the eighth slot is not read.
-void split_tokens(const char *text, int start, std::string_view default_first,
-                  TokenSlots &slots);
+void split_tokens(const char* text, int start, std::string_view default_first, TokenSlots& slots);
 
 }  // namespace kx::modes

@@ -34,7 +34,7 @@ constexpr auto kLetterBits = [] {
   std::array<int, 256> bits{};
   bits.fill(kFailed);
   bits[static_cast<unsigned char>(kNeutralLetter)] = 0;
-  for (const TrackBit &track : kTrackBits) {
+  for (const TrackBit& track : kTrackBits) {
     for (char letter : track.accepted) {
       bits[static_cast<unsigned char>(letter)] = static_cast<int>(track.bit);
     }
@@ -42,16 +42,16 @@ constexpr auto kLetterBits = [] {
   return bits;
 }();
 
-void format_tracks(std::uint32_t word, TextWriter &out) {
-  for (const TrackBit &track : kTrackBits) {
+void format_tracks(std::uint32_t word, TextWriter& out) {
+  for (const TrackBit& track : kTrackBits) {
     if ((word & track.bit) != 0) out.append(track.written);
   }
 }
 
-int parse_tracks(const char *letters) {
+int parse_tracks(const char* letters) {
   if (letters == nullptr) return kFailed;
   int word = 0;
-  for (const char *cursor = letters; *cursor != '\0'; ++cursor) {
+  for (const char* cursor = letters; *cursor != '\0'; ++cursor) {
     const int bit = kLetterBits[static_cast<unsigned char>(*cursor)];
     if (bit == kFailed) return kFailed;
     word |= bit;
@@ -62,12 +62,12 @@ int parse_tracks(const char *letters) {
 }  // namespace
 }  // namespace kx::modes
 
-extern "C" KX_API void kx_tracks_format(int word, char *buffer) {
+extern "C" KX_API void kx_tracks_format(int word, char* buffer) {
   if (buffer == nullptr) return;
   kx::modes::TextWriter out(buffer, kx::modes::kTracksTextSize);
   kx::modes::format_tracks(static_cast<std::uint32_t>(word), out);
 }
 
-extern "C" KX_API int kx_tracks_parse(const char *letters) {
+extern "C" KX_API int kx_tracks_parse(const char* letters) {
   return kx::modes::parse_tracks(letters);
 }

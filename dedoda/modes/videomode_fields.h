@@ -15,9 +15,7 @@ inline constexpr std::uint32_t kStorageFrame = 0x40000000;
 inline constexpr std::uint32_t kStorageBottomToTop = 0x80000000;
 
 // The colour mode field as an index 0..31.
-constexpr std::size_t color_mode_index(std::uint32_t word) {
-  return (word & kColorModeMask) >> 16;
-}
+constexpr std::size_t color_mode_index(std::uint32_t word) { return (word & kColorModeMask) >> 16; }
 
 // The bit depth field is bits 24, 25 and 27..29 (bit 26 is the audio sample
 // width); packed into an index 0..31 as bits 24..25 then 27..29.

@@ -10,7 +10,7 @@ namespace {
 
 struct FieldName {
   std::uint32_t value;  // the field's value in place in the word
-  const char *name;
+  const char* name;
 };
 
 constexpr FieldName kColorModeNames[] = {
@@ -34,10 +34,10 @@ constexpr FieldName kBitDepthNames[] = {
 };
 
 template <std::size_t N>
-constexpr std::array<const char *, 32> index_names(const FieldName (&rows)[N],
-                                                   std::size_t (*index)(std::uint32_t)) {
-  std::array<const char *, 32> names{};
-  for (const FieldName &row : rows) names[index(row.value)] = row.name;
+constexpr std::array<const char*, 32> index_names(const FieldName (&rows)[N],
+                                                  std::size_t (*index)(std::uint32_t)) {
+  std::array<const char*, 32> names{};
+  for (const FieldName& row : rows) names[index(row.value)] = row.name;
   return names;
 }
 
@@ -50,14 +50,14 @@ constexpr const char kUnknownBitDepth[] = "?nbits?";
 }  // namespace
 }  // namespace kx::modes
 
-extern "C" KX_API const char *kx_colormode_name(int word) {
-  const char *name = kx::modes::kColorModeIndex[kx::modes::color_mode_index(
-      static_cast<std::uint32_t>(word))];
+extern "C" KX_API const char* kx_colormode_name(int word) {
+  const char* name =
+      kx::modes::kColorModeIndex[kx::modes::color_mode_index(static_cast<std::uint32_t>(word))];
   return name != nullptr ? name : kx::modes::kUnknownColorMode;
 }
 
-extern "C" KX_API const char *kx_nbits_name(int word) {
-  const char *name = kx::modes::kBitDepthIndex[kx::modes::bit_depth_index(
-      static_cast<std::uint32_t>(word))];
+extern "C" KX_API const char* kx_nbits_name(int word) {
+  const char* name =
+      kx::modes::kBitDepthIndex[kx::modes::bit_depth_index(static_cast<std::uint32_t>(word))];
   return name != nullptr ? name : kx::modes::kUnknownBitDepth;
 }

@@ -24,7 +24,10 @@ constexpr RateRow kPalhr10BRates[] = {{"25I", 0x02000002}};
 constexpr RateRow kPal608Rates[] = {{"25I", 6}};
 constexpr RateRow kPalffRates[] = {{"25I", 4}};
 constexpr RateRow kNtscRates[] = {
-    {"29I", 1}, {"29P", 0x1013}, {"59P", 0x1014}, {"119P", 0x1015},
+    {"29I", 1},
+    {"29P", 0x1013},
+    {"59P", 0x1014},
+    {"119P", 0x1015},
 };
 constexpr RateRow kNtsc10BRates[] = {{"29I", 0x02000001}};
 constexpr RateRow kNtschrRates[] = {{"29I", 3}};
@@ -33,45 +36,52 @@ constexpr RateRow kNtscffRates[] = {{"29I", 5}};
 constexpr RateRow kEurekaRates[] = {{"25I", 32}};
 constexpr RateRow kSmpte240Rates[] = {{"29I", 36}, {"30I", 33}};
 constexpr RateRow kSmpte274Rates[] = {
-    {"23I", 53}, {"24I", 54}, {"25I", 40}, {"29I", 37}, {"30I", 34}, {"23sF", 42},
+    {"23I", 53},  {"24I", 54},  {"25I", 40},  {"29I", 37},  {"30I", 34}, {"23sF", 42},
     {"24sF", 41}, {"25sF", 29}, {"29sF", 30}, {"30sF", 31}, {"23P", 44}, {"24P", 43},
-    {"25P", 45}, {"29P", 46}, {"30P", 47}, {"47P", 55}, {"48P", 56}, {"50P", 109},
-    {"59P", 57}, {"60P", 58}, {"71P", 59}, {"72P", 60},
+    {"25P", 45},  {"29P", 46},  {"30P", 47},  {"47P", 55},  {"48P", 56}, {"50P", 109},
+    {"59P", 57},  {"60P", 58},  {"71P", 59},  {"72P", 60},
 };
 constexpr RateRow kSmpte293Rates[] = {{"59P", 11}};
 constexpr RateRow kSmpte295Rates[] = {{"25I", 39}};
 constexpr RateRow kSmpte296Rates[] = {
-    {"23P", 0x103F}, {"24P", 63}, {"25P", 100}, {"29P", 0x1065}, {"30P", 101}, {"50P", 102},
-    {"59P", 38}, {"60P", 35}, {"71P", 50}, {"72P", 49},
+    {"23P", 0x103F}, {"24P", 63}, {"25P", 100}, {"29P", 0x1065}, {"30P", 101},
+    {"50P", 102},    {"59P", 38}, {"60P", 35},  {"71P", 50},     {"72P", 49},
 };
 constexpr RateRow kSmpte2742560Rates[] = {{"23P", 0x103D}, {"24P", 61}};
 constexpr RateRow kVesa640X480Rates[] = {
-    {"59P", 0x1057}, {"60P", 87}, {"71P", 0x105C}, {"72P", 92},
+    {"59P", 0x1057},
+    {"60P", 87},
+    {"71P", 0x105C},
+    {"72P", 92},
 };
 constexpr RateRow kVesa800X600Rates[] = {
-    {"59P", 0x1058}, {"60P", 88}, {"71P", 0x105D}, {"72P", 93},
+    {"59P", 0x1058},
+    {"60P", 88},
+    {"71P", 0x105D},
+    {"72P", 93},
 };
 constexpr RateRow kVesa1024X768Rates[] = {
-    {"29I", 0x1054}, {"30I", 84}, {"59P", 0x1059}, {"60P", 89}, {"71P", 0x105E},
-    {"72P", 94},
+    {"29I", 0x1054}, {"30I", 84}, {"59P", 0x1059}, {"60P", 89}, {"71P", 0x105E}, {"72P", 94},
 };
 constexpr RateRow kVesasdi1024X768Rates[] = {{"60P", 14}};
 constexpr RateRow kVesa1280X1024Rates[] = {
-    {"29I", 0x1055}, {"30I", 85}, {"59P", 0x105A}, {"60P", 90}, {"71P", 0x105F},
-    {"72P", 95},
+    {"29I", 0x1055}, {"30I", 85}, {"59P", 0x105A}, {"60P", 90}, {"71P", 0x105F}, {"72P", 95},
 };
 constexpr RateRow kVesa1600X1200Rates[] = {
-    {"59P", 0x105B}, {"60P", 91}, {"71P", 0x1060}, {"72P", 96},
+    {"59P", 0x105B},
+    {"60P", 91},
+    {"71P", 0x1060},
+    {"72P", 96},
 };
 constexpr RateRow kFilm2K2048X1536Rates[] = {{"24sF", 70}, {"24P", 69}, {"48P", 71}};
 constexpr RateRow kFilm2K2048X1556Rates[] = {
-    {"14sF", 82}, {"15sF", 83}, {"19sF", 0x106B}, {"20sF", 107}, {"24sF", 73},
-    {"29sF", 0x1067}, {"30sF", 103}, {"36sF", 104}, {"24P", 72}, {"48P", 74},
+    {"14sF", 82},     {"15sF", 83},  {"19sF", 0x106B}, {"20sF", 107}, {"24sF", 73},
+    {"29sF", 0x1067}, {"30sF", 103}, {"36sF", 104},    {"24P", 72},   {"48P", 74},
 };
 constexpr RateRow kFilm2K2048X1080Rates[] = {
     {"23sF", 0x1069}, {"24sF", 105}, {"25sF", 153}, {"29sF", 0x10C0}, {"30sF", 192},
-    {"23P", 0x106A}, {"24P", 106}, {"25P", 141}, {"29P", 0x109C}, {"30P", 156},
-    {"47P", 0x1097}, {"48P", 151}, {"50P", 157}, {"59P", 0x109E}, {"60P", 158},
+    {"23P", 0x106A},  {"24P", 106},  {"25P", 141},  {"29P", 0x109C},  {"30P", 156},
+    {"47P", 0x1097},  {"48P", 151},  {"50P", 157},  {"59P", 0x109E},  {"60P", 158},
 };
 constexpr RateRow kFilm4K4096X1716Rates[] = {{"24P", 154}};
 constexpr RateRow kFilm4K3996X2160Rates[] = {{"24P", 155}};
@@ -81,9 +91,8 @@ constexpr RateRow kFilm4K4096X3112Rates[] = {{"5sF", 116}, {"24sF", 114}, {"24P"
 
 // SMPTE296 rasters that differ from their rate's raster by pixel clock.
 constexpr ClockRow kSmpte296Clocks[] = {
-    {"24P", "30MHZ", 62}, {"24P", "74MHZ", 63},
-    {"71P", "89MHZ", 52}, {"71P", "74MHZ", 50},
-    {"72P", "89MHZ", 51}, {"72P", "74MHZ", 49},
+    {"24P", "30MHZ", 62}, {"24P", "74MHZ", 63}, {"71P", "89MHZ", 52},
+    {"71P", "74MHZ", 50}, {"72P", "89MHZ", 51}, {"72P", "74MHZ", 49},
 };
 
 constexpr FamilyRow kFamilies[] = {
@@ -207,9 +216,8 @@ constexpr std::string_view kTestToken = "TEST";
 constexpr std::uint32_t kTestRaster = 13;
 
 template <typename Row>
-const Row *find_row(std::span<const Row> rows, std::string_view key,
-                    std::string_view Row::*field) {
-  for (const Row &row : rows) {
+const Row* find_row(std::span<const Row> rows, std::string_view key, std::string_view Row::*field) {
+  for (const Row& row : rows) {
     if (row.*field == key) return &row;
   }
   return nullptr;
@@ -233,10 +241,10 @@ struct Raster {
   int next_slot;  // first slot of the keyword loop
 };
 
-Raster family_raster(const FamilyRow &family, const TokenSlots &slots) {
-  for (const RateRow &rate : family.rates) {
+Raster family_raster(const FamilyRow& family, const TokenSlots& slots) {
+  for (const RateRow& rate : family.rates) {
     if (rate.rate != slots.at(1)) continue;
-    for (const ClockRow &clock : family.clocks) {
+    for (const ClockRow& clock : family.clocks) {
       if (clock.rate == rate.rate && clock.clock == slots.at(2)) return {clock.word, 3};
     }
     return {rate.word, 2};
@@ -251,15 +259,15 @@ constexpr int kFailed = -1;
 std::span<const FamilyRow> video_families() { return kFamilies; }
 std::span<const KeywordRow> video_keywords() { return kKeywords; }
 
-const FamilyRow *find_video_family(std::string_view first) {
+const FamilyRow* find_video_family(std::string_view first) {
   return find_row(video_families(), first, &FamilyRow::first);
 }
 
-const KeywordRow *find_video_keyword(std::string_view token) {
+const KeywordRow* find_video_keyword(std::string_view token) {
   return find_row(video_keywords(), token, &KeywordRow::token);
 }
 
-int parse_video_mode(const char *text, int start) {
+int parse_video_mode(const char* text, int start) {
   if (!start_within_text(text, start)) return kFailed;
   if (start != 0) {
     while (text[start] == '/') ++start;
@@ -272,7 +280,7 @@ int parse_video_mode(const char *text, int start) {
   Raster raster{0, 1};
   if (start == 0) {
     const std::string_view first = slots.at(0);
-    if (const FamilyRow *family = find_video_family(first)) {
+    if (const FamilyRow* family = find_video_family(first)) {
       raster = family_raster(*family, slots);
     } else if (first == kTestToken) {
       raster = {kTestRaster, 1};
@@ -285,7 +293,7 @@ int parse_video_mode(const char *text, int start) {
 
   std::uint32_t word = raster.word;
   for (int slot = raster.next_slot; slot < slots.filled; ++slot) {
-    const KeywordRow *keyword = find_video_keyword(slots.at(slot));
+    const KeywordRow* keyword = find_video_keyword(slots.at(slot));
     if (keyword == nullptr) return kFailed;
     word = (word & ~keyword->clear) | keyword->set;
   }
@@ -294,6 +302,6 @@ int parse_video_mode(const char *text, int start) {
 
 }  // namespace kx::modes
 
-extern "C" KX_API int kx_videomode_parse(const char *text, int start) {
+extern "C" KX_API int kx_videomode_parse(const char* text, int start) {
   return kx::modes::parse_video_mode(text, start);
 }

@@ -21,10 +21,10 @@ struct ClockRow {
 };
 
 struct FamilyRow {
-  std::string_view first;           // first token of the mode text
-  std::span<const RateRow> rates;   // rate tokens accepted in slot 1
-  std::span<const ClockRow> clocks; // clock tokens accepted in slot 2
-  std::uint32_t fallback;           // word when slot 1 is no listed rate
+  std::string_view first;            // first token of the mode text
+  std::span<const RateRow> rates;    // rate tokens accepted in slot 1
+  std::span<const ClockRow> clocks;  // clock tokens accepted in slot 2
+  std::uint32_t fallback;            // word when slot 1 is no listed rate
 };
 
 // A keyword clears `clear` and then sets `set`.
@@ -37,11 +37,11 @@ struct KeywordRow {
 std::span<const FamilyRow> video_families();
 std::span<const KeywordRow> video_keywords();
 
-const FamilyRow *find_video_family(std::string_view first);
-const KeywordRow *find_video_keyword(std::string_view token);
+const FamilyRow* find_video_family(std::string_view first);
+const KeywordRow* find_video_keyword(std::string_view token);
 
 // The video mode word of `text` read from `start`, or -1; see
 // kx_videomode_parse.
-int parse_video_mode(const char *text, int start);
+int parse_video_mode(const char* text, int start);
 
 }  // namespace kx::modes

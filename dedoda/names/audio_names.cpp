@@ -75,6 +75,8 @@ KX_API int kx_audiochannels_parse(const char* text) {
 
 KX_API const char* kx_audiofreq_name(int hertz) { return name_of(kAudioFreqRows, hertz); }
 
-KX_API int kx_audiofreq_parse(const char* text) { return kx::names::parse_spelling(kAudioFreqSpellings, text, 0); }
+KX_API int kx_audiofreq_parse(const char* text) {
+  return kx::names::parse_spelling(kAudioFreqSpellings, text, 0);
+}
 
 }  // extern "C"

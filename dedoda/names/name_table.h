@@ -22,7 +22,8 @@ struct CodeName {
 
 // A table row whose text is the constant's own name: KX_NAME_ROW(KX_MASTER_NOP)
 // is {0, "KX_MASTER_NOP"}.
-#define KX_NAME_ROW(constant) ::kx::names::CodeName{static_cast<std::uint32_t>(constant), #constant}
+#define KX_NAME_ROW(constant) \
+  ::kx::names::CodeName { static_cast<std::uint32_t>(constant), #constant }
 
 // A table row with a text of its own: KX_TEXT_ROW(KX_DEVTYPE_ORVIX, "Orvix")
 // is {21, "Orvix"}.
@@ -65,7 +66,8 @@ constexpr std::size_t dense_size(const CodeName (&rows)[N]) {
 }
 
 // Binary search in rows sorted by code, for sparse tables.
-inline const char* find_sparse(std::span<const CodeName> rows, std::uint32_t code, const char* fallback) {
+inline const char* find_sparse(std::span<const CodeName> rows, std::uint32_t code,
+                               const char* fallback) {
   std::size_t low = 0;
   std::size_t high = rows.size();
   while (low < high) {

@@ -19,17 +19,18 @@ using kx::names::strictly_ascending;
 // ---- Option values -------------------------------------------------------
 
 constexpr CodeName kIoModeValues[] = {
-    {0, "YUV422"},         {1, "RGB"},       {2, "YUV444"},         {3, "YUV422A"},
-    {4, "RGBA"},           {5, "YUV444A"},   {7, "YUV422/12"},      {8, "YUV444/12"},
-    {9, "RGB/12"},         {10, "YUV422/STEREO"}, {11, "XYZ"},      {12, "RGB/8"},
-    {13, "XYZ/12"},        {14, "YCC422"},   {15, "YCC"},           {16, "YCC/12"},
-    {17, "RGBA/8"},        {18, "YUV422A/12"},
+    {0, "YUV422"},  {1, "RGB"},       {2, "YUV444"},      {3, "YUV422A"}, {4, "RGBA"},
+    {5, "YUV444A"}, {7, "YUV422/12"}, {8, "YUV444/12"},   {9, "RGB/12"},  {10, "YUV422/STEREO"},
+    {11, "XYZ"},    {12, "RGB/8"},    {13, "XYZ/12"},     {14, "YCC422"}, {15, "YCC"},
+    {16, "YCC/12"}, {17, "RGBA/8"},   {18, "YUV422A/12"},
 };
 constexpr CodeName kInputPortValues[] = {
     {0, "sdi"}, {1, "analog"}, {2, "sdi2"}, {3, "dvi"}, {4, "sdi3"},
 };
 constexpr CodeName kOutputPortValues[] = {
-    {0, "default"}, {1, "swapped"}, {2, "mirror"},
+    {0, "default"},
+    {1, "swapped"},
+    {2, "mirror"},
 };
 // Low nibble picks the depth, bit 0x10 the stereo form.
 constexpr CodeName kDviOutputValues[] = {
@@ -37,14 +38,20 @@ constexpr CodeName kDviOutputValues[] = {
     {0x10, "dvi8 stereo"}, {0x11, "dvi12 stereo"}, {0x12, "dvi16 stereo"},
 };
 constexpr CodeName kMainOutputValues[] = {
-    {0, "sdi"}, {1, "dvi"}, {2, "hdmi"},
+    {0, "sdi"},
+    {1, "dvi"},
+    {2, "hdmi"},
 };
 constexpr CodeName kIoSpeedValues[] = {
-    {KX_IOSPEED_1GB5, "1.5GBit"}, {KX_IOSPEED_3GBA, "3GBit/A"},
-    {KX_IOSPEED_3GBB, "3GBit/B"}, {KX_IOSPEED_SDTV, "SDTV"},
+    {KX_IOSPEED_1GB5, "1.5GBit"},
+    {KX_IOSPEED_3GBA, "3GBit/A"},
+    {KX_IOSPEED_3GBB, "3GBit/B"},
+    {KX_IOSPEED_SDTV, "SDTV"},
 };
 constexpr CodeName kCroppingModeValues[] = {
-    {0, "default"}, {1, "head"}, {2, "full"},
+    {0, "default"},
+    {1, "head"},
+    {2, "full"},
 };
 constexpr CodeName kHdmiOutputValues[] = {
     {0x00000, "default"},
@@ -87,12 +94,16 @@ constexpr bool option_rows_are_sound() {
   }
   return true;
 }
-static_assert(option_rows_are_sound(), "option rows and their names must be in ascending code order");
+static_assert(option_rows_are_sound(),
+              "option rows and their names must be in ascending code order");
 
 // ---- Query values --------------------------------------------------------
 
 constexpr CodeName kEventValues[] = {
-    {0x000, "NOP"}, {0x100, "MONITORCONNECT"}, {0x200, "MONITORDISCONNECT"}, {0x300, "INPUTDETECT"},
+    {0x000, "NOP"},
+    {0x100, "MONITORCONNECT"},
+    {0x200, "MONITORDISCONNECT"},
+    {0x300, "INPUTDETECT"},
 };
 static_assert(strictly_ascending(kEventValues));
 
@@ -100,8 +111,8 @@ using ValueNamer = const char* (*)(kx_handle*, int value);
 
 struct QueryValues {
   std::uint32_t query;
-  const char* label;     // when set: the quantity's label, the value is ignored
-  ValueNamer name_of;    // otherwise: names the value
+  const char* label;   // when set: the quantity's label, the value is ignored
+  ValueNamer name_of;  // otherwise: names the value
 };
 
 constexpr QueryValues kQueryValues[] = {
@@ -114,7 +125,9 @@ constexpr QueryValues kQueryValues[] = {
      [](kx_handle* kx, int value) { return kx_option_value_name(kx, KX_OPTION_IOMODE, value); }},
     {KX_QUERY_TEMPERATURE, "Temperature", nullptr},
     {KX_QUERY_OUTPUTPORT, nullptr,
-     [](kx_handle* kx, int value) { return kx_option_value_name(kx, KX_OPTION_OUTPUTPORT, value); }},
+     [](kx_handle* kx, int value) {
+       return kx_option_value_name(kx, KX_OPTION_OUTPUTPORT, value);
+     }},
     {KX_QUERY_VOLTAGE_1V5, "1.5V", nullptr},
     {KX_QUERY_VOLTAGE_2V5, "2.5V", nullptr},
     {KX_QUERY_VOLTAGE_3V3, "3.3V", nullptr},
@@ -159,15 +172,15 @@ const Row* find_row(const Row (&rows)[N], std::uint32_t key, KeyOf key_of) {
 extern "C" {
 
 KX_API const char* kx_option_value_name(kx_handle* /*kx*/, int option, int value) {
-  const OptionValues* row =
-      find_row(kOptionValues, static_cast<std::uint32_t>(option), [](const OptionValues& r) { return r.option; });
+  const OptionValues* row = find_row(kOptionValues, static_cast<std::uint32_t>(option),
+                                     [](const OptionValues& r) { return r.option; });
   if (row == nullptr) return kNoName;
   return find_sparse(row->names, static_cast<std::uint32_t>(value) & row->mask, kNoName);
 }
 
 KX_API const char* kx_query_value_name(kx_handle* kx, int query, int value) {
-  const QueryValues* row =
-      find_row(kQueryValues, static_cast<std::uint32_t>(query), [](const QueryValues& r) { return r.query; });
+  const QueryValues* row = find_row(kQueryValues, static_cast<std::uint32_t>(query),
+                                    [](const QueryValues& r) { return r.query; });
   if (row == nullptr) return kNoName;
   return row->label != nullptr ? row->label : row->name_of(kx, value);
 }

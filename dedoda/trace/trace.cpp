@@ -58,8 +58,8 @@ int report_error(const char* format, ...) {
 
 int report_assert(const char* condition, const char* file, int line) {
   char text[kReportTextSize];
-  std::snprintf(text, sizeof text, "Assert Failed\n%s\nFile:'%s':%d", condition != nullptr ? condition : "",
-                file != nullptr ? file : "", line);
+  std::snprintf(text, sizeof text, "Assert Failed\n%s\nFile:'%s':%d",
+                condition != nullptr ? condition : "", file != nullptr ? file : "", line);
   return platform::message_report(kAssertCaption, text);
 }
 
@@ -80,8 +80,9 @@ extern "C" KX_API void kx_trace(kx_handle* kx, const char* format, ...) {
   // the debug output only.
   if (kx::sys::check_handle(kx) != KX_OK) return;
   if (call_slot_busy(kx)) {
-    kx::trace::report_error("trying to use kx_trace while driver-call/post is still pending!\nMsg:\"%s\"\n",
-                            record.text);
+    kx::trace::report_error(
+        "trying to use kx_trace while driver-call/post is still pending!\nMsg:\"%s\"\n",
+        record.text);
     return;
   }
   kx_driver_request(kx, KX_TRACE_REQUEST, &record);

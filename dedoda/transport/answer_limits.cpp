@@ -21,8 +21,9 @@ struct SlowRequest {
 constexpr std::size_t kSubcommandOffset = offsetof(kx::wire::morvantex_debug, subcommand);
 
 constexpr SlowRequest kSlowRequests[] = {
-    {kx::wire::kFlashProgramRequest, false, 0},             // erase and program one flash region
-    {kx::wire::kDebugRequest, true, kx::wire::kDebugFlashInfo},  // re-read the flash's module records
+    {kx::wire::kFlashProgramRequest, false, 0},  // erase and program one flash region
+    {kx::wire::kDebugRequest, true,
+     kx::wire::kDebugFlashInfo},  // re-read the flash's module records
 };
 
 static_assert(kNoAnswerLimit == platform::kNoAnswerLimit);
@@ -38,7 +39,9 @@ bool slow_by_nature(const void* record) {
   for (const SlowRequest& slow : kSlowRequests) {
     if (slow.code != code) continue;
     if (!slow.has_subcommand) return true;
-    if (size >= kSubcommandOffset + 4 && kx::wire::word_at(record, kSubcommandOffset) == slow.subcommand) return true;
+    if (size >= kSubcommandOffset + 4 &&
+        kx::wire::word_at(record, kSubcommandOffset) == slow.subcommand)
+      return true;
   }
   return false;
 }

@@ -37,15 +37,16 @@ Transport& transport_of(DeviceRef device);
 // post, any other code fails; its answer 0 counts as "pending" (false, last
 // error 997) and any other answer as completed at once (true; a failure of
 // the exchange itself is put into the record's status word).
-inline bool device_io_control(DeviceRef device, std::uint32_t control_code, void* record, std::uint32_t in_size,
-                              std::uint32_t out_size, std::uint32_t* bytes, platform::Overlapped* ov) {
+inline bool device_io_control(DeviceRef device, std::uint32_t control_code, void* record,
+                              std::uint32_t in_size, std::uint32_t out_size, std::uint32_t* bytes,
+                              platform::Overlapped* ov) {
   return transport_of(device).io_control(control_code, record, in_size, out_size, bytes, ov);
 }
 
 // Waits for (or looks at) the request started on `ov`. The simulator's
 // requests are complete when device_io_control returns: true, nothing done.
-inline bool device_overlapped_result(DeviceRef device, platform::Overlapped* ov, std::uint32_t* bytes,
-                                     bool wait) {
+inline bool device_overlapped_result(DeviceRef device, platform::Overlapped* ov,
+                                     std::uint32_t* bytes, bool wait) {
   return transport_of(device).overlapped_result(ov, bytes, wait);
 }
 
@@ -60,14 +61,16 @@ inline bool device_read(DeviceRef device, void* buffer, std::uint32_t count, std
                         platform::Overlapped* ov) {
   return transport_of(device).transfer(true, buffer, count, done, ov);
 }
-inline bool device_write(DeviceRef device, const void* buffer, std::uint32_t count, std::uint32_t* done,
-                         platform::Overlapped* ov) {
+inline bool device_write(DeviceRef device, const void* buffer, std::uint32_t count,
+                         std::uint32_t* done, platform::Overlapped* ov) {
   // The simulator reads the bytes out of this process; nothing is written here.
   return transport_of(device).transfer(false, const_cast<void*>(buffer), count, done, ov);
 }
 
 // The last error of a device call: the thread's error word for a driver
 // device, always kErrorIoPending for the simulator.
-inline std::uint32_t device_last_error(DeviceRef device) { return transport_of(device).last_error(); }
+inline std::uint32_t device_last_error(DeviceRef device) {
+  return transport_of(device).last_error();
+}
 
 }  // namespace kx::sys

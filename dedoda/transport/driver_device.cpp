@@ -17,8 +17,8 @@ class DriverDevice final : public Transport {
   DriverDevice(const DriverDevice&) = delete;
   DriverDevice& operator=(const DriverDevice&) = delete;
 
-  bool io_control(std::uint32_t control_code, void* record, std::uint32_t in_size, std::uint32_t out_size,
-                  std::uint32_t* bytes, platform::Overlapped* ov) override {
+  bool io_control(std::uint32_t control_code, void* record, std::uint32_t in_size,
+                  std::uint32_t out_size, std::uint32_t* bytes, platform::Overlapped* ov) override {
     return platform::device_io_control(device_, control_code, record, in_size, out_size, bytes, ov);
   }
   bool overlapped_result(platform::Overlapped* ov, std::uint32_t* bytes, bool wait) override {

@@ -22,7 +22,8 @@ class Transport {
   // of `bytes` as platform::device_io_control (false with last error
   // kErrorIoPending: the request completes later).
   virtual bool io_control(std::uint32_t control_code, void* record, std::uint32_t in_size,
-                          std::uint32_t out_size, std::uint32_t* bytes, platform::Overlapped* ov) = 0;
+                          std::uint32_t out_size, std::uint32_t* bytes,
+                          platform::Overlapped* ov) = 0;
   // Waits for (or looks at) the request started on `ov`.
   virtual bool overlapped_result(platform::Overlapped* ov, std::uint32_t* bytes, bool wait) = 0;
   // Cancels the outstanding requests.

@@ -17,7 +17,9 @@ namespace {
 int ready_pipe = -1;
 int later_output = -1;
 
-std::string system_error(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+std::string system_error(const char* what) {
+  return std::string(what) + ": " + std::strerror(errno);
+}
 
 // In the starting process: one byte means ready; the end of the pipe
 // without it means the server ended (or closed it while it failed).
@@ -38,7 +40,8 @@ BackgroundStart wait_for_server(int read_end, pid_t server) {
   while (waitpid(server, &wait_status, 0) < 0 && errno == EINTR) {
   }
   start.role = BackgroundStart::Role::ended;
-  if (WIFEXITED(wait_status)) start.status = WEXITSTATUS(wait_status) != 0 ? WEXITSTATUS(wait_status) : 1;
+  if (WIFEXITED(wait_status))
+    start.status = WEXITSTATUS(wait_status) != 0 ? WEXITSTATUS(wait_status) : 1;
   return start;
 }
 
@@ -47,7 +50,8 @@ BackgroundStart wait_for_server(int read_end, pid_t server) {
 BackgroundStart start_in_background(const std::string& output_path) {
   BackgroundStart start;
   const int output = output_path.empty() ? open("/dev/null", O_WRONLY | O_CLOEXEC)
-                                         : open(output_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+                                         : open(output_path.c_str(),
+                                                O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (output < 0) {
     start.error = system_error(output_path.empty() ? "/dev/null" : output_path.c_str());
     return start;

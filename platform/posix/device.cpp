@@ -47,7 +47,8 @@ bool valid(const Device* device) { return device != nullptr && device->magic == 
 
 bool server_alive(const EndpointHeader* header) {
   if (header->server_stopped.load(std::memory_order_acquire) != 0) return false;
-  return process_alive(header->server_pid) && process_start_stamp(header->server_pid) == header->server_stamp;
+  return process_alive(header->server_pid) &&
+         process_start_stamp(header->server_pid) == header->server_stamp;
 }
 
 std::uint64_t bit_of(std::int32_t slot) { return std::uint64_t{1} << slot; }
@@ -57,7 +58,9 @@ std::uint64_t bit_of(std::int32_t slot) { return std::uint64_t{1} << slot; }
 // the state word in slices, checking the server's life between them.
 template <typename Reached>
 SlotWait wait_slot(EndpointHeader* header, ChannelSlot* slot, int limit_ms, Reached reached) {
-  auto state_reached = [&] { return reached(slot->state.load(std::memory_order_acquire) & detail::kSlotStateMask); };
+  auto state_reached = [&] {
+    return reached(slot->state.load(std::memory_order_acquire) & detail::kSlotStateMask);
+  };
   if (detail::spin_until(
           state_reached, [&] { return header->server_processor.load(std::memory_order_relaxed); },
           &header->client_processor)) {
@@ -68,20 +71,23 @@ SlotWait wait_slot(EndpointHeader* header, ChannelSlot* slot, int limit_ms, Reac
     std::uint32_t seen = slot->state.load(std::memory_order_acquire);
     if (reached(seen & detail::kSlotStateMask)) return SlotWait::reached;
     if ((seen & detail::kSlotWaiterBit) == 0 &&
-        !slot->state.compare_exchange_strong(seen, seen | detail::kSlotWaiterBit, std::memory_order_acq_rel)) {
+        !slot->state.compare_exchange_strong(seen, seen | detail::kSlotWaiterBit,
+                                             std::memory_order_acq_rel)) {
       continue;
     }
     const int left = detail::remaining_ms(deadline, false);
     if (left == 0) return SlotWait::timeout;
-    detail::sleep_on_word(&slot->state, seen | detail::kSlotWaiterBit, left < kLivenessSliceMs ? left : kLivenessSliceMs,
-                       true);
+    detail::sleep_on_word(&slot->state, seen | detail::kSlotWaiterBit,
+                          left < kLivenessSliceMs ? left : kLivenessSliceMs, true);
     if (state_reached()) return SlotWait::reached;
     if (!server_alive(header)) return SlotWait::gone;
   }
 }
 
 bool is_done(std::uint32_t state) { return state == detail::kSlotDone; }
-bool is_answered(std::uint32_t state) { return state == detail::kSlotDone || state == detail::kSlotPending; }
+bool is_answered(std::uint32_t state) {
+  return state == detail::kSlotDone || state == detail::kSlotPending;
+}
 
 std::int32_t claim_slot(Device* device) {
   const std::int32_t idle = device->idle_slot.exchange(-1, std::memory_order_acquire);
@@ -90,7 +96,8 @@ std::int32_t claim_slot(Device* device) {
     ChannelSlot& slot = device->header->slots[i];
     std::uint32_t expected = detail::kSlotFree;
     if (slot.state.load(std::memory_order_relaxed) == detail::kSlotFree &&
-        slot.state.compare_exchange_strong(expected, detail::kSlotClaimed, std::memory_order_acquire)) {
+        slot.state.compare_exchange_strong(expected, detail::kSlotClaimed,
+                                           std::memory_order_acquire)) {
       const auto index = static_cast<std::int32_t>(i);
       device->owned.fetch_or(bit_of(index), std::memory_order_relaxed);
       return index;
@@ -114,7 +121,8 @@ std::uint32_t take_done(Device* device, std::int32_t index, void* record, std::u
   if (length > out_size) length = out_size;
   if (record != nullptr && out_size > 0) std::memcpy(record, slot.record, out_size);
   std::int32_t none = -1;
-  if (!device->idle_slot.compare_exchange_strong(none, index, std::memory_order_release)) release_slot(device, index);
+  if (!device->idle_slot.compare_exchange_strong(none, index, std::memory_order_release))
+    release_slot(device, index);
   if (bytes != nullptr) *bytes = length;
   return error;
 }
@@ -134,7 +142,8 @@ std::uint32_t cancel_and_settle(Device* device, std::int32_t index, SlotWait why
   ChannelSlot& slot = header->slots[index];
   detail::cancel_slots(header, bit_of(index));
   const SlotWait settled = wait_slot(header, &slot, kDeviceCancelLimitMs, is_done);
-  if (settled != SlotWait::reached) return settled == SlotWait::gone ? kErrorDeviceGone : kErrorTimeout;
+  if (settled != SlotWait::reached)
+    return settled == SlotWait::gone ? kErrorDeviceGone : kErrorTimeout;
   if (slot.error == kErrorOperationAborted) {
     take_done(device, index, nullptr, 0, nullptr);
     return kErrorTimeout;
@@ -188,7 +197,8 @@ Device* device_open(const char* path) {
     }
     // Held: by a live process (this one included), the open is refused; by a
     // dead one, the server frees it shortly.
-    if (holder == me || process_alive(holder) || detail::now_ns() >= give_up) return refuse(kErrorAccessDenied);
+    if (holder == me || process_alive(holder) || detail::now_ns() >= give_up)
+      return refuse(kErrorAccessDenied);
     detail::nudge_server(header);
     sleep_ms(10);
     if (!server_alive(header)) return refuse(kErrorFileNotFound);
@@ -202,7 +212,8 @@ Device* device_open(const char* path) {
 
   auto* device = new (std::nothrow) Device;
   if (device == nullptr) {
-    header->owner.store(detail::make_owner(detail::owner_session(owner), 0), std::memory_order_seq_cst);
+    header->owner.store(detail::make_owner(detail::owner_session(owner), 0),
+                        std::memory_order_seq_cst);
     detail::nudge_server(header);
     return refuse(kErrorNotEnoughMemory);
   }
@@ -213,10 +224,12 @@ Device* device_open(const char* path) {
   return device;
 }
 
-bool device_io_control(Device* device, std::uint32_t control_code, void* record, std::uint32_t in_size,
-                       std::uint32_t out_size, std::uint32_t* bytes, Overlapped* ov) {
+bool device_io_control(Device* device, std::uint32_t control_code, void* record,
+                       std::uint32_t in_size, std::uint32_t out_size, std::uint32_t* bytes,
+                       Overlapped* ov) {
   if (!valid(device)) return fail(kErrorInvalidHandle);
-  if (const std::uint32_t error = detail::request_argument_error(record, in_size, out_size, ov)) return fail(error);
+  if (const std::uint32_t error = detail::request_argument_error(record, in_size, out_size, ov))
+    return fail(error);
 
   EndpointHeader* header = device->header;
   const std::int32_t index = claim_slot(device);
@@ -238,11 +251,13 @@ bool device_io_control(Device* device, std::uint32_t control_code, void* record,
   const SlotWait answer = wait_slot(header, &slot, limit_ms, is_answered);
   if (answer != SlotWait::reached) {
     const std::uint32_t error = cancel_and_settle(device, index, answer, record, out_size, bytes);
-    if (ov != nullptr) detail::finish_overlapped(ov, error, error == 0 && bytes != nullptr ? *bytes : 0);
+    if (ov != nullptr)
+      detail::finish_overlapped(ov, error, error == 0 && bytes != nullptr ? *bytes : 0);
     return error == 0 ? true : fail(error);
   }
 
-  if ((slot.state.load(std::memory_order_acquire) & detail::kSlotStateMask) == detail::kSlotPending) {
+  if ((slot.state.load(std::memory_order_acquire) & detail::kSlotStateMask) ==
+      detail::kSlotPending) {
     if (ov != nullptr) {
       // What the server wrote before it went pending is visible at once.
       if (out_size > 0) std::memcpy(record, slot.record, out_size);
@@ -263,7 +278,8 @@ bool device_io_control(Device* device, std::uint32_t control_code, void* record,
 }
 
 bool device_overlapped_result(Device* device, Overlapped* ov, std::uint32_t* bytes, bool wait) {
-  if (!valid(device) || ov == nullptr) return fail(valid(device) ? kErrorInvalidParameter : kErrorInvalidHandle);
+  if (!valid(device) || ov == nullptr)
+    return fail(valid(device) ? kErrorInvalidParameter : kErrorInvalidHandle);
   if (!detail::in_flight(ov)) return detail::last_outcome(ov, bytes);
   if (!detail::names_own_slot(ov, device->session, device->owned.load(std::memory_order_relaxed),
                               static_cast<std::int32_t>(detail::kSlotCount))) {
@@ -272,14 +288,16 @@ bool device_overlapped_result(Device* device, Overlapped* ov, std::uint32_t* byt
   const std::int32_t index = ov->slot;
   ChannelSlot& slot = device->header->slots[index];
   if (!wait) {
-    if ((slot.state.load(std::memory_order_acquire) & detail::kSlotStateMask) != detail::kSlotDone) {
+    if ((slot.state.load(std::memory_order_acquire) & detail::kSlotStateMask) !=
+        detail::kSlotDone) {
       return fail(kErrorIoIncomplete);
     }
   } else {
     const SlotWait done = wait_slot(device->header, &slot, ov->answer_limit_ms, is_done);
     if (done != SlotWait::reached) {
       std::uint32_t length = 0;
-      const std::uint32_t error = cancel_and_settle(device, index, done, ov->record, ov->record_size, &length);
+      const std::uint32_t error =
+          cancel_and_settle(device, index, done, ov->record, ov->record_size, &length);
       detail::finish_overlapped(ov, error, length);
       if (bytes != nullptr) *bytes = length;
       return error == 0 ? true : fail(error);
@@ -314,18 +332,20 @@ void device_close(Device* device) {
     ChannelSlot& slot = header->slots[i];
     const std::uint32_t state = slot.state.load(std::memory_order_acquire) & detail::kSlotStateMask;
     if (state == detail::kSlotClaimed) continue;  // another thread of ours is filling it
-    if (wait_slot(header, &slot, kDeviceCloseLimitMs, is_done) == SlotWait::reached) release_slot(device, i);
+    if (wait_slot(header, &slot, kDeviceCloseLimitMs, is_done) == SlotWait::reached)
+      release_slot(device, i);
   }
   // A cancel that raced with its request's answer may still wait for the
   // server; the endpoint is handed on only once the server took it.
   const std::uint64_t deadline = detail::deadline_after(kDeviceCloseLimitMs);
-  while ((header->cancels.load(std::memory_order_acquire) & owned) != 0 && detail::remaining_ms(deadline, false) > 0 &&
-         server_alive(header)) {
+  while ((header->cancels.load(std::memory_order_acquire) & owned) != 0 &&
+         detail::remaining_ms(deadline, false) > 0 && server_alive(header)) {
     sleep_ms(1);
   }
   device->idle_slot.store(-1, std::memory_order_relaxed);
   std::uint64_t mine = detail::make_owner(device->session, device->pid);
-  header->owner.compare_exchange_strong(mine, detail::make_owner(device->session, 0), std::memory_order_seq_cst);
+  header->owner.compare_exchange_strong(mine, detail::make_owner(device->session, 0),
+                                        std::memory_order_seq_cst);
   detail::nudge_server(header);
   device->magic = 0;
   detail::unmap_shared(device->mapping);

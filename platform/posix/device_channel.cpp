@@ -30,7 +30,8 @@ void cancel_slots(EndpointHeader* header, std::uint64_t bits) {
     std::uint32_t seen = word.load(std::memory_order_acquire);
     for (;;) {
       const std::uint32_t state = seen & kSlotStateMask;
-      if (state != kSlotSubmitted && state != kSlotPending) break;  // answered meanwhile: nothing to cancel
+      if (state != kSlotSubmitted && state != kSlotPending)
+        break;  // answered meanwhile: nothing to cancel
       if (word.compare_exchange_weak(seen, seen | kSlotCancelBit, std::memory_order_acq_rel)) {
         marked |= std::uint64_t{1} << index;
         break;

@@ -48,7 +48,8 @@ bool DurableFile::size(std::uint64_t& bytes, std::string& error) const {
   return true;
 }
 
-bool DurableFile::read_at(std::uint64_t offset, void* data, std::size_t count, std::string& error) const {
+bool DurableFile::read_at(std::uint64_t offset, void* data, std::size_t count,
+                          std::string& error) const {
   auto* at = static_cast<unsigned char*>(data);
   while (count > 0) {
     const ssize_t done = ::pread(fd_of(native_), at, count, static_cast<off_t>(offset));
@@ -64,7 +65,8 @@ bool DurableFile::read_at(std::uint64_t offset, void* data, std::size_t count, s
   return true;
 }
 
-bool DurableFile::write_at(std::uint64_t offset, const void* data, std::size_t count, std::string& error) {
+bool DurableFile::write_at(std::uint64_t offset, const void* data, std::size_t count,
+                           std::string& error) {
   const auto* at = static_cast<const unsigned char*>(data);
   while (count > 0) {
     const ssize_t done = ::pwrite(fd_of(native_), at, count, static_cast<off_t>(offset));

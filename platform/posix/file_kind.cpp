@@ -13,8 +13,8 @@ struct KindName {
   const char* name;
 };
 constexpr KindName kKindNames[] = {
-    {S_IFDIR, "a folder"},         {S_IFIFO, "a FIFO"},   {S_IFCHR, "a device"},
-    {S_IFBLK, "a device"},         {S_IFSOCK, "a socket"}, {S_IFLNK, "a symbolic link"},
+    {S_IFDIR, "a folder"}, {S_IFIFO, "a FIFO"},    {S_IFCHR, "a device"},
+    {S_IFBLK, "a device"}, {S_IFSOCK, "a socket"}, {S_IFLNK, "a symbolic link"},
 };
 
 }  // namespace
@@ -30,9 +30,9 @@ std::string not_regular_message(const std::string& path, mode_t mode) {
 }
 
 int open_regular(const std::string& path, int flags, mode_t mode, std::string& error) {
-  // Refusals leave errno EINVAL. What is there already is refused without opening it at all (opening a
-  // device can have effects of its own); the check after the open covers a
-  // file swapped in between.
+  // Refusals leave errno EINVAL. What is there already is refused without opening it at all
+  // (opening a device can have effects of its own); the check after the open covers a file swapped
+  // in between.
   struct stat before {};
   if (::lstat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
     error = not_regular_message(path, before.st_mode);
@@ -56,7 +56,8 @@ int open_regular(const std::string& path, int flags, mode_t mode, std::string& e
   }
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    error = info.st_mode != 0 ? not_regular_message(path, info.st_mode) : path + ": " + std::strerror(errno);
+    error = info.st_mode != 0 ? not_regular_message(path, info.st_mode)
+                              : path + ": " + std::strerror(errno);
     ::close(fd);
     errno = EINVAL;
     return -1;

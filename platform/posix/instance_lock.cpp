@@ -35,9 +35,10 @@ std::unique_ptr<InstanceLock> InstanceLock::acquire(std::string_view name, bool&
     }
     // The previous holder may have removed the name between our open and
     // our lock: the lock counts only while the name still is our file.
-    struct stat held {}, named {};
-    if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
-        held.st_dev == named.st_dev) {
+    struct stat held {
+    }, named{};
+    if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+        held.st_ino == named.st_ino && held.st_dev == named.st_dev) {
       return std::unique_ptr<InstanceLock>(new InstanceLock(std::move(path), fd));
     }
     ::close(fd);

@@ -33,19 +33,21 @@ detail::SharedMapping mapping_of(NamedEventState* state, std::uint64_t inode) {
 NamedEvent::NamedEvent(NamedEventState* state, std::string path, bool owner, std::uint64_t inode)
     : state_(state), path_(std::move(path)), owner_(owner), inode_(inode) {}
 
-std::unique_ptr<NamedEvent> NamedEvent::create(std::string_view name, bool manual_reset, bool initially_set) {
+std::unique_ptr<NamedEvent> NamedEvent::create(std::string_view name, bool manual_reset,
+                                               bool initially_set) {
   if (!detail::prepare_object_folder()) return nullptr;
   std::string path = shared_object_path(kKind, name);
   const detail::SharedMapping mapping =
       detail::create_shared_file(path, sizeof(NamedEventState), [&](void* data) {
-        auto* state = new (data) NamedEventState{NamedEventState::kMagic, manual_reset ? 1u : 0u, {}, {}};
+        auto* state =
+            new (data) NamedEventState{NamedEventState::kMagic, manual_reset ? 1u : 0u, {}, {}};
         state->waiter_processor.store(-1);
         state->word.store(initially_set ? detail::kEventSet : detail::kEventReset);
         return true;
       });
   if (mapping.data == nullptr) return nullptr;
-  return std::unique_ptr<NamedEvent>(
-      new NamedEvent(static_cast<NamedEventState*>(mapping.data), std::move(path), true, mapping.inode));
+  return std::unique_ptr<NamedEvent>(new NamedEvent(static_cast<NamedEventState*>(mapping.data),
+                                                    std::move(path), true, mapping.inode));
 }
 
 std::unique_ptr<NamedEvent> NamedEvent::open(std::string_view name) {
@@ -76,7 +78,8 @@ WaitResult NamedEvent::wait(int timeout_ms) {
 }
 
 WaitResult NamedEvent::wait(int timeout_ms, const NamedEvent& setter_waits_on) {
-  const detail::ProcessorNotes notes{&state_->waiter_processor, &setter_waits_on.state_->waiter_processor};
+  const detail::ProcessorNotes notes{&state_->waiter_processor,
+                                     &setter_waits_on.state_->waiter_processor};
   return detail::event_wait(&state_->word, timeout_ms, true, state_->manual_reset != 0, notes);
 }
 

@@ -37,8 +37,8 @@ std::unique_ptr<NamedMutex> NamedMutex::create(std::string_view name, bool initi
         return posix::initialize_robust_mutex(&state->mutex);
       });
   if (mapping.data == nullptr) return nullptr;
-  auto mutex = std::unique_ptr<NamedMutex>(
-      new NamedMutex(static_cast<NamedMutexState*>(mapping.data), std::move(path), true, mapping.inode));
+  auto mutex = std::unique_ptr<NamedMutex>(new NamedMutex(
+      static_cast<NamedMutexState*>(mapping.data), std::move(path), true, mapping.inode));
   if (initially_owned) mutex->wait(0);
   return mutex;
 }
@@ -61,7 +61,9 @@ NamedMutex::~NamedMutex() {
   detail::unmap_shared(detail::SharedMapping{state_, sizeof(NamedMutexState), inode_});
 }
 
-WaitResult NamedMutex::wait(int timeout_ms) { return posix::wait_robust_mutex(&state_->mutex, timeout_ms); }
+WaitResult NamedMutex::wait(int timeout_ms) {
+  return posix::wait_robust_mutex(&state_->mutex, timeout_ms);
+}
 
 bool NamedMutex::release() {
   if (pthread_mutex_unlock(&state_->mutex) != 0) {

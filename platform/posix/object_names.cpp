@@ -68,7 +68,8 @@ std::string device_dir() {
 
 std::string device_endpoint_path(std::string_view device_path) {
   const std::size_t cut = device_path.find_last_of("\\/");
-  const std::string_view leaf = cut == std::string_view::npos ? device_path : device_path.substr(cut + 1);
+  const std::string_view leaf =
+      cut == std::string_view::npos ? device_path : device_path.substr(cut + 1);
   if (leaf.empty() || leaf == "." || leaf == "..") return std::string();
   std::string path = device_dir();
   path.push_back('/');

@@ -67,7 +67,8 @@ ProcessStat read_process_stat(std::uint32_t pid) {
   return stat;
 }
 
-bool transfer_memory(std::uint32_t pid, std::uint64_t address, void* local_buffer, std::size_t count, bool write) {
+bool transfer_memory(std::uint32_t pid, std::uint64_t address, void* local_buffer,
+                     std::size_t count, bool write) {
   if (pid == 0) return false;
   if (count == 0) return true;
   if (address + count < address) return false;
@@ -75,9 +76,11 @@ bool transfer_memory(std::uint32_t pid, std::uint64_t address, void* local_buffe
   std::size_t done = 0;
   while (done < count) {
     iovec local{local_bytes + done, count - done};
-    iovec remote{reinterpret_cast<void*>(static_cast<std::uintptr_t>(address + done)), count - done};
-    const ssize_t moved = write ? process_vm_writev(static_cast<pid_t>(pid), &local, 1, &remote, 1, 0)
-                                : process_vm_readv(static_cast<pid_t>(pid), &local, 1, &remote, 1, 0);
+    iovec remote{reinterpret_cast<void*>(static_cast<std::uintptr_t>(address + done)),
+                 count - done};
+    const ssize_t moved = write
+                              ? process_vm_writev(static_cast<pid_t>(pid), &local, 1, &remote, 1, 0)
+                              : process_vm_readv(static_cast<pid_t>(pid), &local, 1, &remote, 1, 0);
     if (moved <= 0) return false;
     done += static_cast<std::size_t>(moved);
   }
@@ -127,7 +130,8 @@ bool read_process_memory(std::uint32_t pid, std::uint64_t address, void* into, s
   return transfer_memory(pid, address, into, count, false);
 }
 
-bool write_process_memory(std::uint32_t pid, std::uint64_t address, const void* from, std::size_t count) {
+bool write_process_memory(std::uint32_t pid, std::uint64_t address, const void* from,
+                          std::size_t count) {
   // process_vm_writev only reads the local buffer.
   return transfer_memory(pid, address, const_cast<void*>(from), count, true);
 }

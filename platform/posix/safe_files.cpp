@@ -33,7 +33,8 @@ bool write_all(int fd, const std::string& text) {
 
 }  // namespace
 
-std::unique_ptr<FileReader> FileReader::open(const std::string& path, bool& missing, std::string& error) {
+std::unique_ptr<FileReader> FileReader::open(const std::string& path, bool& missing,
+                                             std::string& error) {
   missing = false;
   const int fd = posix::open_regular(path, O_RDONLY, 0, error);
   if (fd < 0) {
@@ -67,16 +68,20 @@ bool replace_file_contents(const std::string& path, const std::string& text, std
   const std::string pattern = ".XXXXXX";
   name.insert(name.end(), pattern.begin(), pattern.end());
   name.push_back('\0');
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);  // O_EXCL: never an existing name, never a link
+  const int fd =
+      ::mkostemp(name.data(), O_CLOEXEC);  // O_EXCL: never an existing name, never a link
   if (fd < 0) {
     error = path + ": cannot create a file beside it: " + reason();
     return false;
   }
   const std::string temporary = name.data();
   std::string failed;
-  if (::fchmod(fd, 0644) != 0) failed = reason();
-  else if (!write_all(fd, text)) failed = reason();
-  else if (::fsync(fd) != 0) failed = reason();
+  if (::fchmod(fd, 0644) != 0)
+    failed = reason();
+  else if (!write_all(fd, text))
+    failed = reason();
+  else if (::fsync(fd) != 0)
+    failed = reason();
   if (::close(fd) != 0 && failed.empty()) failed = reason();
   if (failed.empty() && ::rename(temporary.c_str(), path.c_str()) != 0) failed = reason();
   if (!failed.empty()) {

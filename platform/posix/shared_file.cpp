@@ -56,7 +56,8 @@ SharedMapping create_shared_file(const std::string& path, std::size_t size,
   struct stat info {};
   void* data = MAP_FAILED;
   int error = 0;
-  if (::fchmod(fd, 0600) != 0 || ::ftruncate(fd, static_cast<off_t>(size)) != 0 || ::fstat(fd, &info) != 0) {
+  if (::fchmod(fd, 0600) != 0 || ::ftruncate(fd, static_cast<off_t>(size)) != 0 ||
+      ::fstat(fd, &info) != 0) {
     error = errno;
   } else {
     data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);

@@ -40,7 +40,9 @@ std::unique_ptr<SharedLock> SharedLock::open(void* storage, std::string_view) {
 // The memory belongs to the section; nothing to free.
 SharedLock::~SharedLock() = default;
 
-WaitResult SharedLock::wait(int timeout_ms) { return posix::wait_robust_mutex(&state_->mutex, timeout_ms); }
+WaitResult SharedLock::wait(int timeout_ms) {
+  return posix::wait_robust_mutex(&state_->mutex, timeout_ms);
+}
 
 bool SharedLock::release() {
   if (pthread_mutex_unlock(&state_->mutex) != 0) {

@@ -10,7 +10,8 @@ namespace {
 constexpr const char* kKind = "section";
 }  // namespace
 
-SharedSection::SharedSection(void* data, std::size_t size, std::string path, bool owner, std::uint64_t inode)
+SharedSection::SharedSection(void* data, std::size_t size, std::string path, bool owner,
+                             std::uint64_t inode)
     : data_(data), size_(size), path_(std::move(path)), owner_(owner), inode_(inode) {}
 
 std::unique_ptr<SharedSection> SharedSection::create(std::string_view name, std::size_t size) {

@@ -14,14 +14,16 @@ namespace platform::detail {
 std::uint64_t now_ns() {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<std::uint64_t>(t.tv_sec) * 1000000000ULL + static_cast<std::uint64_t>(t.tv_nsec);
+  return static_cast<std::uint64_t>(t.tv_sec) * 1000000000ULL +
+         static_cast<std::uint64_t>(t.tv_nsec);
 }
 
 void yield_processor() { sched_yield(); }
 
 int current_processor() { return sched_getcpu(); }
 
-void sleep_on_word(std::atomic<std::uint32_t>* word, std::uint32_t expected, int timeout_ms, bool shared) {
+void sleep_on_word(std::atomic<std::uint32_t>* word, std::uint32_t expected, int timeout_ms,
+                   bool shared) {
   timespec limit{};
   timespec* limit_ptr = nullptr;
   if (timeout_ms >= 0) {

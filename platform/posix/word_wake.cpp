@@ -5,9 +5,13 @@
 
 namespace platform {
 
-std::unique_ptr<WordWake> WordWake::create(std::string_view) { return std::unique_ptr<WordWake>(new WordWake()); }
+std::unique_ptr<WordWake> WordWake::create(std::string_view) {
+  return std::unique_ptr<WordWake>(new WordWake());
+}
 
-std::unique_ptr<WordWake> WordWake::open(std::string_view) { return std::unique_ptr<WordWake>(new WordWake()); }
+std::unique_ptr<WordWake> WordWake::open(std::string_view) {
+  return std::unique_ptr<WordWake>(new WordWake());
+}
 
 WordWake::~WordWake() = default;
 
@@ -15,6 +19,8 @@ void WordWake::sleep(std::atomic<std::uint32_t>* word, std::uint32_t expected, i
   detail::sleep_on_word(word, expected, timeout_ms, true);
 }
 
-void WordWake::wake(std::atomic<std::uint32_t>* word) { detail::wake_word(word, detail::kWakeAll, true); }
+void WordWake::wake(std::atomic<std::uint32_t>* word) {
+  detail::wake_word(word, detail::kWakeAll, true);
+}
 
 }  // namespace platform

@@ -37,8 +37,10 @@ class File {
     const ULONGLONG deadline = GetTickCount64() + kAppendLockLimitMs;
     for (;;) {
       OVERLAPPED place = lock_place();
-      locked_ = LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &place) != 0;
-      if (locked_ || GetLastError() != ERROR_LOCK_VIOLATION || GetTickCount64() >= deadline) return locked_;
+      locked_ = LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                           &place) != 0;
+      if (locked_ || GetLastError() != ERROR_LOCK_VIOLATION || GetTickCount64() >= deadline)
+        return locked_;
       Sleep(20);
     }
   }
@@ -58,8 +60,9 @@ class File {
 bool append_line(const std::string& path, const std::string& line, std::string& error) {
   // A reparse point is opened itself, never followed; it and every other
   // thing than a plain file is refused before a byte is written.
-  File file(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  File file(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (file.get() == INVALID_HANDLE_VALUE) {
     error = reason();
     return false;
@@ -88,7 +91,8 @@ bool append_line(const std::string& path, const std::string& line, std::string& 
     char last = '\n';
     DWORD got = 0;
     OVERLAPPED place = at_offset(end - 1);
-    if (ReadFile(file.get(), &last, 1, &got, &place) && got == 1 && last != '\n') record.insert(0, "\n");
+    if (ReadFile(file.get(), &last, 1, &got, &place) && got == 1 && last != '\n')
+      record.insert(0, "\n");
   }
   OVERLAPPED place = at_offset(end);
   DWORD written = 0;
@@ -98,7 +102,8 @@ bool append_line(const std::string& path, const std::string& line, std::string& 
     // Nothing of this record may stay behind; the lock keeps others out.
     LARGE_INTEGER old_end{};
     old_end.QuadPart = length.QuadPart;
-    if (written > 0 && SetFilePointerEx(file.get(), old_end, nullptr, FILE_BEGIN)) SetEndOfFile(file.get());
+    if (written > 0 && SetFilePointerEx(file.get(), old_end, nullptr, FILE_BEGIN))
+      SetEndOfFile(file.get());
     return false;
   }
   if (!FlushFileBuffers(file.get())) {

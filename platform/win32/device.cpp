@@ -68,7 +68,9 @@ std::int32_t claim_slot(Device* device) {
   return -1;
 }
 
-void release_slot(Device* device, std::int32_t slot) { device->busy.fetch_and(~bit_of(slot), std::memory_order_release); }
+void release_slot(Device* device, std::int32_t slot) {
+  device->busy.fetch_and(~bit_of(slot), std::memory_order_release);
+}
 
 // CancelIoEx, looked up at run time (systems before Vista have only
 // CancelIo, which cancels the calling thread's requests alone).
@@ -106,7 +108,8 @@ bool wait_slot(Device* device, std::int32_t slot, DWORD limit_ms, DWORD* bytes, 
     *error = kErrorTimeout;
     return false;
   }
-  *error = GetOverlappedResult(device->handle, &native, bytes, FALSE) ? ERROR_SUCCESS : GetLastError();
+  *error =
+      GetOverlappedResult(device->handle, &native, bytes, FALSE) ? ERROR_SUCCESS : GetLastError();
   return true;
 }
 
@@ -117,8 +120,9 @@ bool wait_slot(Device* device, std::int32_t slot, DWORD limit_ms, DWORD* bytes, 
 // kErrorTimeout.
 DWORD cancel_and_settle(Device* device, std::int32_t slot, DWORD* bytes) {
   cancel_requests(device->handle, &device->slots[slot]);
-  const DWORD error =
-      GetOverlappedResult(device->handle, &device->slots[slot], bytes, TRUE) ? ERROR_SUCCESS : GetLastError();
+  const DWORD error = GetOverlappedResult(device->handle, &device->slots[slot], bytes, TRUE)
+                          ? ERROR_SUCCESS
+                          : GetLastError();
   return error == ERROR_OPERATION_ABORTED ? kErrorTimeout : error;
 }
 
@@ -153,8 +157,8 @@ Device* device_open(const char* path) {
     set_last_error(kErrorFileNotFound);
     return nullptr;
   }
-  HANDLE handle = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED,
-                              nullptr);
+  HANDLE handle = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OVERLAPPED, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     win32::keep_system_error();
     return nullptr;
@@ -162,16 +166,19 @@ Device* device_open(const char* path) {
   return wrap_handle(handle);
 }
 
-bool device_io_control(Device* device, std::uint32_t control_code, void* record, std::uint32_t in_size,
-                       std::uint32_t out_size, std::uint32_t* bytes, Overlapped* ov) {
+bool device_io_control(Device* device, std::uint32_t control_code, void* record,
+                       std::uint32_t in_size, std::uint32_t out_size, std::uint32_t* bytes,
+                       Overlapped* ov) {
   if (!valid(device)) return fail(kErrorInvalidHandle);
-  if (const std::uint32_t error = detail::request_argument_error(record, in_size, out_size, ov)) return fail(error);
+  if (const std::uint32_t error = detail::request_argument_error(record, in_size, out_size, ov))
+    return fail(error);
   const std::int32_t slot = claim_slot(device);
   if (slot < 0) return fail(kErrorNotEnoughMemory);
   detail::start_overlapped(ov);
   OVERLAPPED& native = device->slots[slot];
   DWORD got = 0;
-  if (DeviceIoControl(device->handle, control_code, record, in_size, record, out_size, &got, &native)) {
+  if (DeviceIoControl(device->handle, control_code, record, in_size, record, out_size, &got,
+                      &native)) {
     release_slot(device, slot);
     if (ov != nullptr) detail::finish_overlapped(ov, 0, got);
     if (bytes != nullptr) *bytes = got;
@@ -198,9 +205,11 @@ bool device_io_control(Device* device, std::uint32_t control_code, void* record,
 }
 
 bool device_overlapped_result(Device* device, Overlapped* ov, std::uint32_t* bytes, bool wait) {
-  if (!valid(device) || ov == nullptr) return fail(valid(device) ? kErrorInvalidParameter : kErrorInvalidHandle);
+  if (!valid(device) || ov == nullptr)
+    return fail(valid(device) ? kErrorInvalidParameter : kErrorInvalidHandle);
   if (!detail::in_flight(ov)) return detail::last_outcome(ov, bytes);
-  if (!detail::names_own_slot(ov, device->session, device->busy.load(std::memory_order_relaxed), kSlotCount)) {
+  if (!detail::names_own_slot(ov, device->session, device->busy.load(std::memory_order_relaxed),
+                              kSlotCount)) {
     return fail(kErrorInvalidParameter);
   }
   DWORD got = 0;
@@ -231,7 +240,8 @@ void device_close(Device* device) {
   const std::uint64_t busy = device->busy.load(std::memory_order_acquire);
   for (std::int32_t i = 0; i < kSlotCount; ++i) {
     if ((busy & bit_of(i)) == 0 || device->slots[i].hEvent == nullptr) continue;
-    if (WaitForSingleObject(device->slots[i].hEvent, kDeviceCloseLimitMs) != WAIT_OBJECT_0) settled = false;
+    if (WaitForSingleObject(device->slots[i].hEvent, kDeviceCloseLimitMs) != WAIT_OBJECT_0)
+      settled = false;
   }
   CloseHandle(device->handle);
   device->magic = 0;

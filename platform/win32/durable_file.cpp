@@ -25,8 +25,8 @@ constexpr std::size_t kChunk = 1u << 24;
 
 std::unique_ptr<DurableFile> DurableFile::open(const std::string& path, std::string& error) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                            static_cast<SECURITY_ATTRIBUTES*>(win32::owner_only_attributes()), OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+                            static_cast<SECURITY_ATTRIBUTES*>(win32::owner_only_attributes()),
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     error = reason();
     return nullptr;
@@ -46,7 +46,8 @@ bool DurableFile::size(std::uint64_t& bytes, std::string& error) const {
   return true;
 }
 
-bool DurableFile::read_at(std::uint64_t offset, void* data, std::size_t count, std::string& error) const {
+bool DurableFile::read_at(std::uint64_t offset, void* data, std::size_t count,
+                          std::string& error) const {
   auto* at = static_cast<unsigned char*>(data);
   while (count > 0) {
     OVERLAPPED place = at_offset(offset);
@@ -67,7 +68,8 @@ bool DurableFile::read_at(std::uint64_t offset, void* data, std::size_t count, s
   return true;
 }
 
-bool DurableFile::write_at(std::uint64_t offset, const void* data, std::size_t count, std::string& error) {
+bool DurableFile::write_at(std::uint64_t offset, const void* data, std::size_t count,
+                           std::string& error) {
   const auto* at = static_cast<const unsigned char*>(data);
   while (count > 0) {
     OVERLAPPED place = at_offset(offset);

@@ -14,13 +14,14 @@ std::unique_ptr<InstanceLock> InstanceLock::acquire(std::string_view name, bool&
   held_elsewhere = false;
   if (!namespace_fits(error)) return nullptr;
   std::string native = shared_object_path("lock", name);
-  HANDLE claim =
-      CreateMutexA(static_cast<SECURITY_ATTRIBUTES*>(win32::owner_only_attributes()), FALSE, native.c_str());
+  HANDLE claim = CreateMutexA(static_cast<SECURITY_ATTRIBUTES*>(win32::owner_only_attributes()),
+                              FALSE, native.c_str());
   if (claim == nullptr) {
     const DWORD why = GetLastError();
     // A name held by another user's object cannot be opened.
-    error = why == ERROR_ACCESS_DENIED ? "another user holds the simulator's name " + native
-                                       : "cannot create " + native + " (Windows error " + std::to_string(why) + ")";
+    error = why == ERROR_ACCESS_DENIED
+                ? "another user holds the simulator's name " + native
+                : "cannot create " + native + " (Windows error " + std::to_string(why) + ")";
     return nullptr;
   }
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
@@ -28,7 +29,8 @@ std::unique_ptr<InstanceLock> InstanceLock::acquire(std::string_view name, bool&
     held_elsewhere = true;
     return nullptr;
   }
-  return std::unique_ptr<InstanceLock>(new InstanceLock(std::move(native), reinterpret_cast<std::intptr_t>(claim)));
+  return std::unique_ptr<InstanceLock>(
+      new InstanceLock(std::move(native), reinterpret_cast<std::intptr_t>(claim)));
 }
 
 InstanceLock::~InstanceLock() { CloseHandle(reinterpret_cast<HANDLE>(native_)); }

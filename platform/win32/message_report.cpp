@@ -24,8 +24,10 @@ void show_message_box(const char* caption, const char* text) {
   using MessageBoxCall = int(WINAPI*)(HWND, LPCSTR, LPCSTR, UINT);
   HMODULE user = LoadLibraryA("user32.dll");
   if (user == nullptr) return;
-  auto box = reinterpret_cast<MessageBoxCall>(reinterpret_cast<void*>(GetProcAddress(user, "MessageBoxA")));
-  if (box != nullptr) box(nullptr, text, caption, MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
+  auto box = reinterpret_cast<MessageBoxCall>(
+      reinterpret_cast<void*>(GetProcAddress(user, "MessageBoxA")));
+  if (box != nullptr)
+    box(nullptr, text, caption, MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
 }
 
 }  // namespace
@@ -50,7 +52,8 @@ int message_report(const char* caption, const char* text) {
     WriteFile(error_stream, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
   }
   OutputDebugStringA(line.c_str());
-  if (message_box_wanted()) show_message_box(caption == nullptr ? "" : caption, text == nullptr ? "" : text);
+  if (message_box_wanted())
+    show_message_box(caption == nullptr ? "" : caption, text == nullptr ? "" : text);
   return kReportOk;
 }
 

@@ -39,11 +39,13 @@ WaitResult wait_result(DWORD seen) {
 NamedEvent::NamedEvent(NamedEventState* state, std::string path, bool owner, std::uint64_t inode)
     : state_(state), path_(std::move(path)), owner_(owner), inode_(inode) {}
 
-std::unique_ptr<NamedEvent> NamedEvent::create(std::string_view name, bool manual_reset, bool initially_set) {
+std::unique_ptr<NamedEvent> NamedEvent::create(std::string_view name, bool manual_reset,
+                                               bool initially_set) {
   std::string native = shared_object_path(kKind, name);
   auto state = std::make_unique<NamedEventState>();
-  state->handle = CreateEventA(static_cast<SECURITY_ATTRIBUTES*>(win32::owner_only_attributes()),
-                               manual_reset ? TRUE : FALSE, initially_set ? TRUE : FALSE, native.c_str());
+  state->handle =
+      CreateEventA(static_cast<SECURITY_ATTRIBUTES*>(win32::owner_only_attributes()),
+                   manual_reset ? TRUE : FALSE, initially_set ? TRUE : FALSE, native.c_str());
   if (state->handle == nullptr) {
     win32::keep_system_error();
     return nullptr;
@@ -77,7 +79,8 @@ void NamedEvent::set() { SetEvent(state_->handle); }
 void NamedEvent::reset() { ResetEvent(state_->handle); }
 
 WaitResult NamedEvent::wait(int timeout_ms) {
-  return wait_result(WaitForSingleObject(state_->handle, timeout_ms < 0 ? INFINITE : static_cast<DWORD>(timeout_ms)));
+  return wait_result(WaitForSingleObject(
+      state_->handle, timeout_ms < 0 ? INFINITE : static_cast<DWORD>(timeout_ms)));
 }
 
 // The system schedules the waiter; where the setter runs changes nothing.

@@ -37,7 +37,8 @@ std::unique_ptr<NamedMutex> NamedMutex::create(std::string_view name, bool initi
     return nullptr;
   }
   const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
-  auto mutex = std::unique_ptr<NamedMutex>(new NamedMutex(state.release(), std::move(native), true, 0));
+  auto mutex =
+      std::unique_ptr<NamedMutex>(new NamedMutex(state.release(), std::move(native), true, 0));
   // A leftover kept open elsewhere does not grant the initial ownership.
   if (existed && initially_owned) mutex->wait(0);
   return mutex;
@@ -57,7 +58,8 @@ std::unique_ptr<NamedMutex> NamedMutex::open(std::string_view name) {
 NamedMutex::~NamedMutex() { delete state_; }
 
 WaitResult NamedMutex::wait(int timeout_ms) {
-  switch (WaitForSingleObject(state_->handle, timeout_ms < 0 ? INFINITE : static_cast<DWORD>(timeout_ms))) {
+  switch (WaitForSingleObject(state_->handle,
+                              timeout_ms < 0 ? INFINITE : static_cast<DWORD>(timeout_ms))) {
     case WAIT_OBJECT_0:
       return WaitResult::signaled;
     case WAIT_ABANDONED:

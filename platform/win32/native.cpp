@@ -36,7 +36,8 @@ OwnerOnly* build_owner_only() {
   auto* acl = reinterpret_cast<ACL*>(made->acl);
   // One entry: the user may do everything. A protected list inherits
   // nothing, so no other entry comes in from a container.
-  if (!read_user(made->user, sizeof made->user) || !InitializeAcl(acl, sizeof made->acl, ACL_REVISION) ||
+  if (!read_user(made->user, sizeof made->user) ||
+      !InitializeAcl(acl, sizeof made->acl, ACL_REVISION) ||
       !AddAccessAllowedAce(acl, ACL_REVISION, GENERIC_ALL, made->user) ||
       !InitializeSecurityDescriptor(&made->descriptor, SECURITY_DESCRIPTOR_REVISION) ||
       !SetSecurityDescriptorDacl(&made->descriptor, TRUE, acl, FALSE) ||
@@ -86,9 +87,9 @@ static SharedBlock map_whole(HANDLE handle) {
 
 SharedBlock create_block(const std::string& name, std::size_t size, bool* existed) {
   const auto wide = static_cast<unsigned long long>(size);
-  HANDLE handle = CreateFileMappingA(INVALID_HANDLE_VALUE, static_cast<SECURITY_ATTRIBUTES*>(owner_only_attributes()),
-                                     PAGE_READWRITE, static_cast<DWORD>(wide >> 32), static_cast<DWORD>(wide),
-                                     name.c_str());
+  HANDLE handle = CreateFileMappingA(
+      INVALID_HANDLE_VALUE, static_cast<SECURITY_ATTRIBUTES*>(owner_only_attributes()),
+      PAGE_READWRITE, static_cast<DWORD>(wide >> 32), static_cast<DWORD>(wide), name.c_str());
   if (handle == nullptr) {
     keep_system_error();
     return {};

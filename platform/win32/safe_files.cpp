@@ -21,8 +21,9 @@ std::string not_plain_file(const std::string& path) {
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return "a reparse point (a link)";
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return "a folder";
   }
-  HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING,
+                            FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return {};
   const DWORD type = GetFileType(file);
   CloseHandle(file);
@@ -33,13 +34,15 @@ std::string not_plain_file(const std::string& path) {
 std::string random_name_beside(const std::string& path) {
   static std::random_device source;
   char suffix[24];
-  wsprintfA(suffix, ".%08lx%08lx", static_cast<unsigned long>(source()), static_cast<unsigned long>(source()));
+  wsprintfA(suffix, ".%08lx%08lx", static_cast<unsigned long>(source()),
+            static_cast<unsigned long>(source()));
   return path + suffix;
 }
 
 // The accounts that may own and write the system's folders.
 bool is_trusted(PSID sid) {
-  const WELL_KNOWN_SID_TYPE trusted[] = {WinBuiltinAdministratorsSid, WinLocalSystemSid, WinCreatorOwnerSid};
+  const WELL_KNOWN_SID_TYPE trusted[] = {WinBuiltinAdministratorsSid, WinLocalSystemSid,
+                                         WinCreatorOwnerSid};
   for (const WELL_KNOWN_SID_TYPE type : trusted)
     if (IsWellKnownSid(sid, type)) return true;
   return false;
@@ -60,13 +63,14 @@ bool is_current_user(PSID sid) {
 // and the current user create, change or remove what the folder holds, or
 // change its security.
 bool others_may_write(ACL* dacl) {
-  constexpr ACCESS_MASK kWriting = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD | WRITE_DAC |
-                                   WRITE_OWNER | DELETE | GENERIC_WRITE | GENERIC_ALL;
+  constexpr ACCESS_MASK kWriting = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD |
+                                   WRITE_DAC | WRITE_OWNER | DELETE | GENERIC_WRITE | GENERIC_ALL;
   for (DWORD index = 0; index < dacl->AceCount; ++index) {
     void* entry = nullptr;
     if (!GetAce(dacl, index, &entry)) continue;
     const auto* header = static_cast<ACE_HEADER*>(entry);
-    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE) != 0) continue;
+    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE) != 0)
+      continue;
     auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
     const PSID sid = reinterpret_cast<PSID>(&allowed->SidStart);
     if ((allowed->Mask & kWriting) != 0 && !is_trusted(sid) && !is_current_user(sid)) return true;
@@ -76,15 +80,17 @@ bool others_may_write(ACL* dacl) {
 
 }  // namespace
 
-std::unique_ptr<FileReader> FileReader::open(const std::string& path, bool& missing, std::string& error) {
+std::unique_ptr<FileReader> FileReader::open(const std::string& path, bool& missing,
+                                             std::string& error) {
   missing = false;
   const std::string kind = not_plain_file(path);
   if (!kind.empty()) {
     error = path + ": " + kind + ", not a regular file";
     return nullptr;
   }
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  HANDLE file = CreateFileA(
+      path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
     missing = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
@@ -125,7 +131,8 @@ bool replace_file_contents(const std::string& path, const std::string& text, std
   HANDLE file = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 8 && file == INVALID_HANDLE_VALUE; ++attempt) {
     temporary = random_name_beside(path);
-    file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
   }
   if (file == INVALID_HANDLE_VALUE) {
@@ -133,11 +140,13 @@ bool replace_file_contents(const std::string& path, const std::string& text, std
     return false;
   }
   DWORD written = 0;
-  const bool whole = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-                     written == text.size() && FlushFileBuffers(file);
+  const bool whole =
+      WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+      written == text.size() && FlushFileBuffers(file);
   const DWORD code = GetLastError();
   CloseHandle(file);
-  if (!whole || !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (!whole || !MoveFileExA(temporary.c_str(), path.c_str(),
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     const DWORD why = whole ? GetLastError() : code;
     DeleteFileA(temporary.c_str());
     error = path + ": " + reason(why);
@@ -156,17 +165,20 @@ bool folder_is_ours(const std::string& folder, std::string& error) {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   PSID owner = nullptr;
   ACL* dacl = nullptr;
-  const DWORD read =
-      GetNamedSecurityInfoA(folder.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                            &owner, nullptr, &dacl, nullptr, &descriptor);
+  const DWORD read = GetNamedSecurityInfoA(folder.c_str(), SE_FILE_OBJECT,
+                                           OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                           &owner, nullptr, &dacl, nullptr, &descriptor);
   if (read != ERROR_SUCCESS) {
     error = folder + ": its security cannot be read (" + reason(read) + ")";
     return false;
   }
   std::string problem;
-  if (owner != nullptr && !is_trusted(owner) && !is_current_user(owner)) problem = "owned by another user";
-  else if (dacl == nullptr) problem = "writable by everyone (no access list)";
-  else if (others_may_write(dacl)) problem = "writable by other users than the administrators";
+  if (owner != nullptr && !is_trusted(owner) && !is_current_user(owner))
+    problem = "owned by another user";
+  else if (dacl == nullptr)
+    problem = "writable by everyone (no access list)";
+  else if (others_may_write(dacl))
+    problem = "writable by other users than the administrators";
   LocalFree(descriptor);
   if (!problem.empty()) {
     error = folder + ": " + problem + "; refused";

@@ -47,7 +47,9 @@ constexpr int kHolderCheckSliceMs = 50;
 
 constexpr const char* kKind = "lock-wake";
 
-std::uint64_t owner_word(std::uint32_t pid, std::uint32_t tid) { return static_cast<std::uint64_t>(pid) << 32 | tid; }
+std::uint64_t owner_word(std::uint32_t pid, std::uint32_t tid) {
+  return static_cast<std::uint64_t>(pid) << 32 | tid;
+}
 
 std::string holder_name(std::uint64_t owner) {
   char name[64];
@@ -62,7 +64,8 @@ thread_local HANDLE t_holder = nullptr;
 bool hold_own_holder_mutex() {
   if (t_holder != nullptr) return true;
   const std::string name = holder_name(owner_word(GetCurrentProcessId(), GetCurrentThreadId()));
-  HANDLE holder = CreateMutexA(static_cast<SECURITY_ATTRIBUTES*>(win32::owner_only_attributes()), TRUE, name.c_str());
+  HANDLE holder = CreateMutexA(static_cast<SECURITY_ATTRIBUTES*>(win32::owner_only_attributes()),
+                               TRUE, name.c_str());
   if (holder == nullptr) return false;
   // A name left by an ended thread with our ids, kept alive by a waiter's
   // look: the initial ownership was not granted, so take it now.
@@ -101,8 +104,8 @@ std::unique_ptr<SharedLock> SharedLock::create(void* storage, std::string_view n
   shared->owner.store(0, std::memory_order_relaxed);
   shared->depth = 0;
   shared->sleepers.store(0, std::memory_order_relaxed);
-  HANDLE wake = CreateEventA(static_cast<SECURITY_ATTRIBUTES*>(win32::owner_only_attributes()), FALSE, FALSE,
-                             shared_object_path(kKind, name).c_str());
+  HANDLE wake = CreateEventA(static_cast<SECURITY_ATTRIBUTES*>(win32::owner_only_attributes()),
+                             FALSE, FALSE, shared_object_path(kKind, name).c_str());
   if (wake == nullptr) {
     win32::keep_system_error();
     return nullptr;
@@ -117,7 +120,8 @@ std::unique_ptr<SharedLock> SharedLock::open(void* storage, std::string_view nam
     set_last_error(kErrorInvalidHandle);
     return nullptr;
   }
-  HANDLE wake = OpenEventA(EVENT_MODIFY_STATE | SYNCHRONIZE, FALSE, shared_object_path(kKind, name).c_str());
+  HANDLE wake =
+      OpenEventA(EVENT_MODIFY_STATE | SYNCHRONIZE, FALSE, shared_object_path(kKind, name).c_str());
   if (wake == nullptr) {
     win32::keep_system_error();
     return nullptr;
@@ -174,7 +178,8 @@ WaitResult SharedLock::wait(int timeout_ms) {
     }
     const int left = detail::remaining_ms(deadline, forever);
     const int slice = left < 0 || left > kHolderCheckSliceMs ? kHolderCheckSliceMs : left;
-    const DWORD woke = left == 0 ? WAIT_TIMEOUT : WaitForSingleObject(state_->wake, static_cast<DWORD>(slice));
+    const DWORD woke =
+        left == 0 ? WAIT_TIMEOUT : WaitForSingleObject(state_->wake, static_cast<DWORD>(slice));
     shared->sleepers.fetch_sub(1, std::memory_order_seq_cst);
     if (woke == WAIT_FAILED) {
       win32::keep_system_error();

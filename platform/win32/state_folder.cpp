@@ -33,8 +33,8 @@ constexpr const char* kFolderSecurity = "D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;O
 bool make_folders(const std::string& folder, bool /*private_folder*/, std::string& error) {
   SECURITY_ATTRIBUTES attributes{};
   attributes.nLength = sizeof attributes;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(kFolderSecurity, SDDL_REVISION_1,
-                                                            &attributes.lpSecurityDescriptor, nullptr)) {
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(
+          kFolderSecurity, SDDL_REVISION_1, &attributes.lpSecurityDescriptor, nullptr)) {
     error = folder + ": Windows error " + std::to_string(GetLastError());
     return false;
   }
@@ -44,7 +44,8 @@ bool make_folders(const std::string& folder, bool /*private_folder*/, std::strin
     const std::string part = folder.substr(0, at);
     if (part.back() == ':' || part.find_first_not_of("\\/") == std::string::npos) continue;
     const bool last = at == folder.size();
-    if (!CreateDirectoryA(part.c_str(), last ? &attributes : nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    if (!CreateDirectoryA(part.c_str(), last ? &attributes : nullptr) &&
+        GetLastError() != ERROR_ALREADY_EXISTS) {
       const DWORD code = GetLastError();
       const DWORD there = GetFileAttributesA(part.c_str());
       // A folder that exists but may not be created (a share's root) is fine.

@@ -23,7 +23,9 @@ struct AddressWaits {
 
 template <typename Call>
 Call look_up(HMODULE module, const char* name) {
-  return module == nullptr ? nullptr : reinterpret_cast<Call>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+  return module == nullptr
+             ? nullptr
+             : reinterpret_cast<Call>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
 const AddressWaits& address_waits() {
@@ -34,7 +36,8 @@ const AddressWaits& address_waits() {
     found.wait = look_up<WaitOnAddressCall>(module, "WaitOnAddress");
     found.wake_one = look_up<WakeByAddressCall>(module, "WakeByAddressSingle");
     found.wake_all = look_up<WakeByAddressCall>(module, "WakeByAddressAll");
-    if (found.wait == nullptr || found.wake_one == nullptr || found.wake_all == nullptr) found = AddressWaits{};
+    if (found.wait == nullptr || found.wake_one == nullptr || found.wake_all == nullptr)
+      found = AddressWaits{};
     return found;
   }();
   return waits;
@@ -51,7 +54,8 @@ std::uint64_t counter_frequency() {
 
 }  // namespace
 
-void sleep_on_word(std::atomic<std::uint32_t>* word, std::uint32_t expected, int timeout_ms, bool shared) {
+void sleep_on_word(std::atomic<std::uint32_t>* word, std::uint32_t expected, int timeout_ms,
+                   bool shared) {
   const AddressWaits& waits = address_waits();
   if (shared || waits.wait == nullptr) {
     if (word->load(std::memory_order_acquire) == expected) Sleep(timeout_ms == 0 ? 0 : 1);

@@ -112,7 +112,8 @@ std::unique_ptr<Board> Board::create(const BoardConfig& config, int index, std::
 void Board::log(std::string_view line) {
   std::lock_guard lock(mutex_);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-  std::fprintf(log_, "orvixsim: board %d: %.*s\n", index_, static_cast<int>(line.size()), line.data());
+  std::fprintf(log_, "orvixsim: board %d: %.*s\n", index_, static_cast<int>(line.size()),
+               line.data());
   std::fflush(log_);
 }
 
@@ -123,7 +124,8 @@ std::vector<VersionModule> Board::modules() const {
 
 void Board::refresh_modules() {
   modules_.clear();
-  modules_.push_back({"driver", "orvixsim board driver", config_.driver, kDriverDate, kDriverTime, 0});
+  modules_.push_back(
+      {"driver", "orvixsim board driver", config_.driver, kDriverDate, kDriverTime, 0});
   modules_.push_back({"cpld", "board logic", config_.cpld, 0, 0, 0});
   for (int region = 0; region < flash_->region_count(); ++region) {
     const auto record = flash_->region_record(region);
@@ -172,38 +174,57 @@ std::int32_t Board::answer(std::uint32_t code, unsigned char* record, std::size_
     return KX_ERROR_SLEEPING;
   }
   for (const FailRule& rule : config_.fail) {
-    const bool selected = !rule.selector || (size >= 20 && wire::word_at(record, 16) == *rule.selector);
+    const bool selected =
+        !rule.selector || (size >= 20 && wire::word_at(record, 16) == *rule.selector);
     if (rule.request_code == code && selected) return rule.status;
   }
 
   // The flash word read comes first: verification sends one per word.
   if (code == wire::kDebugRequest) return debug_request(record, size);
   const auto region1 = flash_->region_record(1);
-  const records::BoardState state{&config_, now_ms() - start_ms_, region1 ? region1->package_version : 0};
+  const records::BoardState state{&config_, now_ms() - start_ms_,
+                                  region1 ? region1->package_version : 0};
   switch (code) {
-    case wire::kOpenRequest: return open_request(record, completion);
+    case wire::kOpenRequest:
+      return open_request(record, completion);
     case wire::kQueryRequest: {
       auto query = load_record<wire::morvantex_query>(record);
       query.value = 0;
-      const std::int32_t status = records::query_value(state, query.query, query.parameter, query.value);
+      const std::int32_t status =
+          records::query_value(state, query.query, query.parameter, query.value);
       store_record(record, query);
       return status;
     }
-    case wire::kVersionRequest: return version_request(record);
-    case wire::kFlashProgramRequest: return flash_program_request(record, client_pid);
-    case wire::kTraceRequest: return trace_request(record);
-    case wire::kBlockReadRequest: return block_read_request(record);
-    case wire::kWindowRequest: return window_request(record);
-    case wire::kStatusRequest: return records::fill_status21(state, record);
-    case wire::kStatus2Request: return records::fill_status26(state, record);
-    case wire::kStatus3Request: return records::fill_status42(state, record);
-    case wire::kStatus4Request: return records::fill_status17(state, record);
-    case wire::kFirmwareRequest: return records::fill_firmware(state, record);
-    case wire::kRasterRequest: return records::fill_raster(state, record);
-    case wire::kMonitorRequest: return records::fill_monitor(state, record);
-    case wire::kInfoRequest: return records::fill_block_status(state, record);
-    case wire::kHwVerifyRequest: return records::fill_hwverify(state, record);
-    case wire::kRealTimeClockRequest: return records::fill_realtimeclock(state, record);
+    case wire::kVersionRequest:
+      return version_request(record);
+    case wire::kFlashProgramRequest:
+      return flash_program_request(record, client_pid);
+    case wire::kTraceRequest:
+      return trace_request(record);
+    case wire::kBlockReadRequest:
+      return block_read_request(record);
+    case wire::kWindowRequest:
+      return window_request(record);
+    case wire::kStatusRequest:
+      return records::fill_status21(state, record);
+    case wire::kStatus2Request:
+      return records::fill_status26(state, record);
+    case wire::kStatus3Request:
+      return records::fill_status42(state, record);
+    case wire::kStatus4Request:
+      return records::fill_status17(state, record);
+    case wire::kFirmwareRequest:
+      return records::fill_firmware(state, record);
+    case wire::kRasterRequest:
+      return records::fill_raster(state, record);
+    case wire::kMonitorRequest:
+      return records::fill_monitor(state, record);
+    case wire::kInfoRequest:
+      return records::fill_block_status(state, record);
+    case wire::kHwVerifyRequest:
+      return records::fill_hwverify(state, record);
+    case wire::kRealTimeClockRequest:
+      return records::fill_realtimeclock(state, record);
     case wire::kTransferRequest: {
       const auto transfer_record = load_record<wire::morvantex_transfer>(record);
       return transfer(transfer_record.read != 0, client_pid,
@@ -211,7 +232,8 @@ std::int32_t Board::answer(std::uint32_t code, unsigned char* record, std::size_
                       transfer_record.count,
                       wire::join_address(transfer_record.offset_low, transfer_record.offset_high));
     }
-    default: return KX_ERROR_NOTIMPLEMENTED;
+    default:
+      return KX_ERROR_NOTIMPLEMENTED;
   }
 }
 
@@ -246,8 +268,9 @@ std::int32_t Board::debug_request(unsigned char* bytes, std::size_t size) {
         break;
       }
       for (const BoardConfig::Corrupt& corrupt : config_.corrupt) {
-        const std::uint64_t address = static_cast<std::uint64_t>(corrupt.region) * wire::kFlashRegionSize +
-                                      (corrupt.offset & ~3u);
+        const std::uint64_t address =
+            static_cast<std::uint64_t>(corrupt.region) * wire::kFlashRegionSize +
+            (corrupt.offset & ~3u);
         if (address == record.offset) word = ~word;
       }
       record.value = word;
@@ -311,8 +334,8 @@ std::int32_t Board::flash_program_request(unsigned char* bytes, std::uint32_t cl
   std::vector<unsigned char> image(wire::kFlashRegionSize);
   if (!platform::read_process_memory(client_pid, image_address, image.data(), image.size())) {
     // Also what a system that forbids reading another process's memory gives.
-    log("programming region " + std::to_string(record.region) + ": cannot read the image from process " +
-        std::to_string(client_pid));
+    log("programming region " + std::to_string(record.region) +
+        ": cannot read the image from process " + std::to_string(client_pid));
     return KX_ERROR_PARAMETER;
   }
   RegionRecord region_record;
@@ -388,7 +411,8 @@ std::int32_t Board::window_request(unsigned char* bytes) {
 std::int32_t Board::transfer(bool read, std::uint32_t client_pid, std::uint64_t address,
                              std::uint32_t count, std::uint64_t device_offset) {
   std::lock_guard lock(mutex_);
-  if (device_offset > memory_.size() || count > memory_.size() - device_offset) return KX_ERROR_PARAMETER;
+  if (device_offset > memory_.size() || count > memory_.size() - device_offset)
+    return KX_ERROR_PARAMETER;
   if (address == 0) return KX_ERROR_BUFFER_NULL;
   unsigned char* at = memory_.data() + device_offset;
   const bool moved = read ? platform::write_process_memory(client_pid, address, at, count)

@@ -71,7 +71,10 @@ bool apply_fail(BoardConfig& config, std::string_view value) {
 
 bool apply_firmware(BoardConfig& config, std::string_view value) {
   // firmware=LAYOUT[:matching|old|base|unknown]
-  struct Variant { std::string_view name; FirmwareVariant variant; };
+  struct Variant {
+    std::string_view name;
+    FirmwareVariant variant;
+  };
   static constexpr std::array<Variant, 4> kVariants{{
       {"matching", FirmwareVariant::matching},
       {"old", FirmwareVariant::old_extra},
@@ -105,15 +108,20 @@ bool apply_corrupt(BoardConfig& config, std::string_view value) {
 }
 
 bool apply_flag(bool& flag, std::string_view value) {
-  if (value == "1") flag = true;
-  else if (value == "0") flag = false;
-  else return false;
+  if (value == "1")
+    flag = true;
+  else if (value == "0")
+    flag = false;
+  else
+    return false;
   return true;
 }
 
 constexpr std::array<KeyRule, 20> kKeys{{
-    {"devtype", "a number", [](BoardConfig& c, std::string_view v) { return to_int32(v, c.devtype); }},
-    {"serial", "a number", [](BoardConfig& c, std::string_view v) { return to_int32(v, c.serial); }},
+    {"devtype", "a number",
+     [](BoardConfig& c, std::string_view v) { return to_int32(v, c.devtype); }},
+    {"serial", "a number",
+     [](BoardConfig& c, std::string_view v) { return to_int32(v, c.serial); }},
     {"driver", "a version a.b.c.d",
      [](BoardConfig& c, std::string_view v) {
        const auto word = parse_version(v);
@@ -121,7 +129,8 @@ constexpr std::array<KeyRule, 20> kKeys{{
        return word.has_value();
      }},
     {"epld", "a number", [](BoardConfig& c, std::string_view v) { return to_int32(v, c.epld); }},
-    {"options", "a number", [](BoardConfig& c, std::string_view v) { return to_int32(v, c.options); }},
+    {"options", "a number",
+     [](BoardConfig& c, std::string_view v) { return to_int32(v, c.options); }},
     {"flashsize", "a positive multiple of 4 up to 268435456",
      [](BoardConfig& c, std::string_view v) {
        std::uint32_t size = 0;
@@ -160,20 +169,28 @@ constexpr std::array<KeyRule, 20> kKeys{{
     {"firmware", "LAYOUT[:matching|old|base|unknown]", apply_firmware},
     {"clock", "set or unset",
      [](BoardConfig& c, std::string_view v) {
-       if (v == "unset") c.clock_unset = true;
-       else if (v == "set") c.clock_unset = false;
-       else return false;
+       if (v == "unset")
+         c.clock_unset = true;
+       else if (v == "set")
+         c.clock_unset = false;
+       else
+         return false;
        return true;
      }},
     {"blocks", "a length from 0",
      [](BoardConfig& c, std::string_view v) {
        return to_int32(v, c.blocks) && c.blocks >= 0 && c.blocks <= kMaxBlocks;
      }},
-    {"overreport", "0 or 1", [](BoardConfig& c, std::string_view v) { return apply_flag(c.overreport, v); }},
+    {"overreport", "0 or 1",
+     [](BoardConfig& c, std::string_view v) { return apply_flag(c.overreport, v); }},
     {"programtime", "milliseconds from 0",
-     [](BoardConfig& c, std::string_view v) { return to_int32(v, c.programtime) && c.programtime >= 0; }},
+     [](BoardConfig& c, std::string_view v) {
+       return to_int32(v, c.programtime) && c.programtime >= 0;
+     }},
     {"refreshtime", "milliseconds from 0",
-     [](BoardConfig& c, std::string_view v) { return to_int32(v, c.refreshtime) && c.refreshtime >= 0; }},
+     [](BoardConfig& c, std::string_view v) {
+       return to_int32(v, c.refreshtime) && c.refreshtime >= 0;
+     }},
 }};
 
 }  // namespace
@@ -195,7 +212,8 @@ std::optional<std::int64_t> parse_number(std::string_view text) {
   const auto result = std::from_chars(text.data(), end, value, base);
   if (result.ec != std::errc() || result.ptr != end) return std::nullopt;
   if (negative) {
-    if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) + 1) return std::nullopt;
+    if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) + 1)
+      return std::nullopt;
     return -static_cast<std::int64_t>(value);
   }
   if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;

@@ -46,35 +46,38 @@ struct FailRule {
 // How the firmware record (request 96) compares the board's firmware with the
 // recommended one.
 enum class FirmwareVariant {
-  matching,       // current equals recommended
-  old_extra,      // the extra version word of the board is older
-  other_base,     // b.c.d of the base version differ
-  unknown_base,   // the board's first field is 3 (an unknown firmware family)
+  matching,      // current equals recommended
+  old_extra,     // the extra version word of the board is older
+  other_base,    // b.c.d of the base version differ
+  unknown_base,  // the board's first field is 3 (an unknown firmware family)
 };
 
 struct BoardConfig {
-  std::int32_t devtype = 21;                // KX_DEVTYPE_ORVIX
+  std::int32_t devtype = 21;  // KX_DEVTYPE_ORVIX
   std::int32_t serial = 1001;
-  std::uint32_t driver = 0x00020901;        // 2.9.1.0 in driver form
-  std::int32_t epld = 0x10055;              // chip pair FX100 / SX55
-  std::int32_t options = 0;                 // card option bits
-  std::uint32_t flashsize = 33554432;       // 32 MiB: eight 4 MiB regions
-  std::uint32_t cpld = 0x00020000;          // 2.0.0.0 in driver form
-  std::uint32_t trace = 0;                  // trace flags of the open reply
-  std::string flash_file;                   // persistent flash; empty: in memory
-  std::string log_file;                     // driver log (trace and text commands); empty: stderr
-  std::int32_t sleep = 0;                   // KX_ERROR_SLEEPING to the first N requests after an open
-  struct Corrupt { std::int32_t region; std::uint32_t offset; };
+  std::uint32_t driver = 0x00020901;   // 2.9.1.0 in driver form
+  std::int32_t epld = 0x10055;         // chip pair FX100 / SX55
+  std::int32_t options = 0;            // card option bits
+  std::uint32_t flashsize = 33554432;  // 32 MiB: eight 4 MiB regions
+  std::uint32_t cpld = 0x00020000;     // 2.0.0.0 in driver form
+  std::uint32_t trace = 0;             // trace flags of the open reply
+  std::string flash_file;              // persistent flash; empty: in memory
+  std::string log_file;                // driver log (trace and text commands); empty: stderr
+  std::int32_t sleep = 0;              // KX_ERROR_SLEEPING to the first N requests after an open
+  struct Corrupt {
+    std::int32_t region;
+    std::uint32_t offset;
+  };
   std::vector<Corrupt> corrupt;             // words that read back wrong
   std::optional<std::int32_t> failprogram;  // status of every programming request
   std::vector<FailRule> fail;               // requests answered with an error
   std::int32_t firmware_layout = 9;         // layout word of the firmware record
   FirmwareVariant firmware_variant = FirmwareVariant::matching;
-  bool clock_unset = false;                 // real-time clock marked not set
-  std::int32_t blocks = 4096;               // total length of the block stream (request 38)
-  bool overreport = false;                  // block read reports more than it was asked for
-  std::int32_t programtime = 0;             // ms a flash programming request takes
-  std::int32_t refreshtime = 0;             // ms a flash information refresh takes
+  bool clock_unset = false;      // real-time clock marked not set
+  std::int32_t blocks = 4096;    // total length of the block stream (request 38)
+  bool overreport = false;       // block read reports more than it was asked for
+  std::int32_t programtime = 0;  // ms a flash programming request takes
+  std::int32_t refreshtime = 0;  // ms a flash information refresh takes
 };
 
 // Version text "a.b.c.d" (major.minor.patch.fix, each 0..255) to the driver

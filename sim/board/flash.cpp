@@ -46,11 +46,11 @@ struct InitialImage {
   int region;
   std::uint32_t package_version;  // driver form
   const char* label;
-  std::uint32_t length;           // bytes of image data before the zero padding
+  std::uint32_t length;  // bytes of image data before the zero padding
 };
 constexpr std::array<InitialImage, 6> kInitialImages{{
-    {0, 0x03010000, "pci 20080612 1.3", 131072},       // 1.0.0.3
-    {1, 0x1B01001E, "fx 20130612 30.27", 4133303},      // 1.0.30.27
+    {0, 0x03010000, "pci 20080612 1.3", 131072},    // 1.0.0.3
+    {1, 0x1B01001E, "fx 20130612 30.27", 4133303},  // 1.0.30.27
     {2, 0x1B01001E, "s1 20130304 1.15.2", 403033},
     {3, 0x1B01001E, "s2 20091016 1.0", 54983},
     {4, 0x1B01001E, "sx 20100608 4.5", 2843228},
@@ -138,7 +138,8 @@ void write_initial_image_set(std::vector<unsigned char>& bytes) {
   }
 }
 
-std::unique_ptr<Flash> Flash::open(std::uint32_t size, const std::string& file, std::string& error) {
+std::unique_ptr<Flash> Flash::open(std::uint32_t size, const std::string& file,
+                                   std::string& error) {
   std::unique_ptr<Flash> flash(new Flash());
   flash->bytes_.assign(size, 0xFF);
   if (file.empty()) {
@@ -165,8 +166,8 @@ std::unique_ptr<Flash> Flash::open(std::uint32_t size, const std::string& file, 
     return flash;
   }
   if (held != size) {
-    error = "flash file '" + file + "' holds " + std::to_string(held) + " bytes, the board's flash has " +
-            std::to_string(size);
+    error = "flash file '" + file + "' holds " + std::to_string(held) +
+            " bytes, the board's flash has " + std::to_string(size);
     return nullptr;
   }
   if (!flash->file_->read_at(0, flash->bytes_.data(), size, why)) {
@@ -198,8 +199,8 @@ bool Flash::program_region(int region, const unsigned char* image, const RegionR
   if (file_) {
     const std::size_t body = kFlashRegionSize - kFlashRegionTail;
     std::string why;
-    if (!file_->write_at(start, image, body, why) || !file_->write_at(start + body, tail.data(), tail.size(), why) ||
-        !file_->sync(why)) {
+    if (!file_->write_at(start, image, body, why) ||
+        !file_->write_at(start + body, tail.data(), tail.size(), why) || !file_->sync(why)) {
       error = "flash file write failed: " + why;
       // The file may now hold part of the new region; the memory copy keeps
       // the old one, and the next successful write of this region repairs it.
@@ -207,7 +208,8 @@ bool Flash::program_region(int region, const unsigned char* image, const RegionR
     }
   }
   std::memcpy(bytes_.data() + start, image, kFlashRegionSize - kFlashRegionTail);
-  std::memcpy(bytes_.data() + start + kFlashRegionSize - kFlashRegionTail, tail.data(), tail.size());
+  std::memcpy(bytes_.data() + start + kFlashRegionSize - kFlashRegionTail, tail.data(),
+              tail.size());
   return true;
 }
 

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
-namespace platform { class DurableFile; }
+namespace platform {
+class DurableFile;
+}
 
 namespace board {
 
@@ -43,7 +45,8 @@ class Flash {
   // image set programmed. With a file: an existing file of exactly `size`
   // bytes is loaded; a missing or empty one is created (mode 0600) with the
   // older image set. Answers nullptr with a message in `error` otherwise.
-  static std::unique_ptr<Flash> open(std::uint32_t size, const std::string& file, std::string& error);
+  static std::unique_ptr<Flash> open(std::uint32_t size, const std::string& file,
+                                     std::string& error);
   ~Flash();
   Flash(const Flash&) = delete;
   Flash& operator=(const Flash&) = delete;

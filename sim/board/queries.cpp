@@ -9,7 +9,7 @@ namespace {
 
 // Where a query's value comes from.
 enum class Source {
-  fixed,          // the row's value
+  fixed,  // the row's value
   devtype,
   serial,
   driver,
@@ -72,8 +72,8 @@ constexpr std::array<QueryRow, 47> kQueries{{
     {KX_QUERY_VOLTAGE_3V3, Source::fixed, 3312},
     {KX_QUERY_VOLTAGE_5V0, Source::fixed, 4987},
     {KX_QUERY_VOLTAGE_12V0, Source::fixed, 12050},
-    {KX_QUERY_HW_PCISPEED, Source::fixed, 66},        // MHz
-    {KX_QUERY_HW_PCIWIDTH, Source::fixed, 64},        // bits
+    {KX_QUERY_HW_PCISPEED, Source::fixed, 66},  // MHz
+    {KX_QUERY_HW_PCIWIDTH, Source::fixed, 64},  // bits
     {KX_QUERY_HW_MEMORYSIZE, Source::fixed, 256 * 1024 * 1024},
     {KX_QUERY_HW_MEMORYSIZE_KB, Source::fixed, 256 * 1024},
     {KX_QUERY_DMAALIGNMENT, Source::fixed, 16},
@@ -87,15 +87,33 @@ std::int32_t query_value(const BoardState& state, std::int32_t code, std::int32_
   for (const QueryRow& row : kQueries) {
     if (row.code != code) continue;
     switch (row.source) {
-      case Source::fixed: value = row.value; break;
-      case Source::devtype: value = config.devtype; break;
-      case Source::serial: value = config.serial; break;
-      case Source::driver: value = static_cast<std::int32_t>(config.driver); break;
-      case Source::epld: value = config.epld; break;
-      case Source::options: value = config.options; break;
-      case Source::flashsize: value = static_cast<std::int32_t>(config.flashsize); break;
-      case Source::cpld: value = static_cast<std::int32_t>(config.cpld); break;
-      case Source::flash_version: value = static_cast<std::int32_t>(state.flash_version); break;
+      case Source::fixed:
+        value = row.value;
+        break;
+      case Source::devtype:
+        value = config.devtype;
+        break;
+      case Source::serial:
+        value = config.serial;
+        break;
+      case Source::driver:
+        value = static_cast<std::int32_t>(config.driver);
+        break;
+      case Source::epld:
+        value = config.epld;
+        break;
+      case Source::options:
+        value = config.options;
+        break;
+      case Source::flashsize:
+        value = static_cast<std::int32_t>(config.flashsize);
+        break;
+      case Source::cpld:
+        value = static_cast<std::int32_t>(config.cpld);
+        break;
+      case Source::flash_version:
+        value = static_cast<std::int32_t>(state.flash_version);
+        break;
       case Source::tick:
         value = static_cast<std::int32_t>(state.elapsed_ms * kFrameRate / 1000);
         break;

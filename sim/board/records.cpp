@@ -59,8 +59,8 @@ std::int32_t fill_status21(const BoardState&, unsigned char* record) {
   const Raster& raster = current_raster();
   const std::array<WordRow, 8> rows{{
       {20, static_cast<std::uint32_t>(raster.id)},  // video mode word: raster, YUV422 8 bit
-      {24, 0},                                       // I/O mode word
-      {28, 1},                                       // sync mode: internal
+      {24, 0},                                      // I/O mode word
+      {28, 1},                                      // sync mode: internal
       {44, raster.xsize},
       {48, raster.ysize},
       {72, raster.fps},
@@ -77,10 +77,10 @@ std::int32_t fill_status26(const BoardState& state, unsigned char* record) {
       {20, 2},           // audio channels
       {24, 0x00010002},  // device information word
       {28, 0},
-      {32, 48000},       // audio frequency
-      {36, 32},          // audio bits
-      {40, 1},           // input port
-      {44, 1},           // output port
+      {32, 48000},  // audio frequency
+      {36, 32},     // audio bits
+      {40, 1},      // input port
+      {44, 1},      // output port
       {48, 0},
       {52, 0},
       {56, 0},
@@ -108,22 +108,22 @@ std::int32_t fill_status42(const BoardState& state, unsigned char* record) {
   const std::uint64_t transferred = frames(state) * frame_bytes + (5ull << 30);
   const std::uint32_t frame_count = static_cast<std::uint32_t>(frames(state));
   const std::array<WordRow, 18> rows{{
-      {16, 0},                                      // record position
-      {20, 0},                                      // display position
-      {24, 64},                                     // frames of board memory
-      {28, frame_count},                            // frame counter
+      {16, 0},            // record position
+      {20, 0},            // display position
+      {24, 64},           // frames of board memory
+      {28, frame_count},  // frame counter
       {32, 0},
       {36, 0},
       {40, 0},
       {44, 0},
       {48, 0},
-      {52, frame_bytes},                            // bytes per frame
+      {52, frame_bytes},  // bytes per frame
       {56, static_cast<std::uint32_t>(transferred)},
-      {60, 4},                                      // driver mode: display
-      {80, 8},                                      // bits per component
+      {60, 4},  // driver mode: display
+      {80, 8},  // bits per component
       {88, kFrameRate},
       {108, 0},
-      {152, 1},                                     // output active
+      {152, 1},  // output active
       {156, 0},
       {160, static_cast<std::uint32_t>(transferred >> 32)},
   }};
@@ -133,8 +133,8 @@ std::int32_t fill_status42(const BoardState& state, unsigned char* record) {
 
 std::int32_t fill_status17(const BoardState& state, unsigned char* record) {
   const std::array<WordRow, 2> rows{{
-      {76, 0},                                                   // dropped frames
-      {80, static_cast<std::uint32_t>(state.elapsed_ms / 1000)}, // seconds running
+      {76, 0},                                                    // dropped frames
+      {80, static_cast<std::uint32_t>(state.elapsed_ms / 1000)},  // seconds running
   }};
   put_rows(record, rows);
   return KX_OK;
@@ -145,14 +145,16 @@ std::int32_t fill_firmware(const BoardState& state, unsigned char* bytes) {
   const std::uint32_t layout = static_cast<std::uint32_t>(state.config->firmware_layout);
   const std::array<std::uint32_t, 4> base{2, 1, 4, 0};
   // Recommended extra words per layout, in the form that layout prints.
-  struct Extras { std::uint32_t layout, extra1, extra2, extra3; };
+  struct Extras {
+    std::uint32_t layout, extra1, extra2, extra3;
+  };
   constexpr std::array<Extras, 7> kExtras{{
       {4, 0, 0, 0},
-      {5, 12, 3, 0},                              // "-3-12"
-      {6, 12, 0, 0},                              // spartan version 12
-      {7, 0x0110, 0, 0},                          // "-1.16"
-      {8, 0x011001, 0, 0x040B00},                 // "-4.11.0-1.16.1"
-      {9, 0x011001, 0, 0},                        // "-1.16.1"
+      {5, 12, 3, 0},               // "-3-12"
+      {6, 12, 0, 0},               // spartan version 12
+      {7, 0x0110, 0, 0},           // "-1.16"
+      {8, 0x011001, 0, 0x040B00},  // "-4.11.0-1.16.1"
+      {9, 0x011001, 0, 0},         // "-1.16.1"
       {10, 0x0001100Bu | 0x04000000u, 0x00040B00u | 0x01000000u, 0},
   }};
   Extras extras{layout, 0, 0, 0};
@@ -197,10 +199,16 @@ std::int32_t fill_raster(const BoardState&, unsigned char* bytes) {
   // segmented, drop-frame, total pixels per line, total lines, active lines
   // per field), then the raster's name from byte 64.
   std::memset(record.definition, 0, sizeof record.definition);
-  const std::array<std::uint32_t, 10> words{
-      static_cast<std::uint32_t>(found->id), found->xsize, found->ysize, found->fps,
-      found->interlace, found->segmented, found->dropframe, found->htotal, found->vtotal,
-      found->interlace ? found->ysize / 2 : found->ysize};
+  const std::array<std::uint32_t, 10> words{static_cast<std::uint32_t>(found->id),
+                                            found->xsize,
+                                            found->ysize,
+                                            found->fps,
+                                            found->interlace,
+                                            found->segmented,
+                                            found->dropframe,
+                                            found->htotal,
+                                            found->vtotal,
+                                            found->interlace ? found->ysize / 2 : found->ysize};
   for (std::size_t i = 0; i < words.size(); ++i) set_word_at(record.definition, 4 * i, words[i]);
   std::strncpy(reinterpret_cast<char*>(record.definition + 64), found->name, 63);
   store_record(bytes, record);
@@ -224,11 +232,11 @@ std::int32_t fill_monitor(const BoardState& state, unsigned char* bytes) {
   block[9] = 0x58;
   block[10] = static_cast<unsigned char>(record.selector);
   set_word_at(block, 12, static_cast<std::uint32_t>(state.config->serial));
-  block[16] = 1;    // week
-  block[17] = 24;   // year - 1990
-  block[18] = 1;    // version 1.3
+  block[16] = 1;   // week
+  block[17] = 24;  // year - 1990
+  block[18] = 1;   // version 1.3
   block[19] = 3;
-  block[21] = 60;   // 60 x 34 cm
+  block[21] = 60;  // 60 x 34 cm
   block[22] = 34;
   unsigned sum = 0;
   for (int i = 0; i < 127; ++i) sum += block[i];

@@ -16,8 +16,8 @@ namespace board::records {
 // What the fillers need besides the configuration.
 struct BoardState {
   const BoardConfig* config = nullptr;
-  std::uint64_t elapsed_ms = 0;            // since the board started
-  std::uint32_t flash_version = 0;         // package version of region 1, 0 when none
+  std::uint64_t elapsed_ms = 0;     // since the board started
+  std::uint32_t flash_version = 0;  // package version of region 1, 0 when none
 };
 
 std::int32_t fill_status21(const BoardState& state, unsigned char* record);

@@ -46,7 +46,8 @@ class BoardDeviceHandler final : public platform::DeviceHandler {
         break;
       case board::Completion::done:
         answer.bytes = std::min(request.out_size, size);
-        if (const int busy_ms = board::work_time_ms(board_.config(), request.record, size); busy_ms > 0) {
+        if (const int busy_ms = board::work_time_ms(board_.config(), request.record, size);
+            busy_ms > 0) {
           answer.pending = true;
           busy_.push_back({request.id, now_ms() + busy_ms, answer.bytes});
         }
@@ -56,7 +57,8 @@ class BoardDeviceHandler final : public platform::DeviceHandler {
   }
 
   void cancelled(const platform::DeviceRequest& request) override {
-    const auto found = std::find_if(busy_.begin(), busy_.end(), [&](const Busy& b) { return b.id == request.id; });
+    const auto found =
+        std::find_if(busy_.begin(), busy_.end(), [&](const Busy& b) { return b.id == request.id; });
     if (found != busy_.end()) {
       busy_.erase(found);  // the work was done; only its answer is given up
       return;
@@ -65,7 +67,8 @@ class BoardDeviceHandler final : public platform::DeviceHandler {
   }
 
   void closed(std::uint32_t client_pid, bool died) override {
-    if (died) board_.log("client " + std::to_string(client_pid) + " ended without closing the board");
+    if (died)
+      board_.log("client " + std::to_string(client_pid) + " ended without closing the board");
     board_.open_ended(client_pid);
   }
 
@@ -101,7 +104,8 @@ class BoardDeviceHandler final : public platform::DeviceHandler {
   std::vector<Busy> busy_;  // requests answered pending while the board works
 };
 
-void serve_board(platform::DeviceServer& server, BoardDeviceHandler& handler, const std::atomic<bool>& stop) {
+void serve_board(platform::DeviceServer& server, BoardDeviceHandler& handler,
+                 const std::atomic<bool>& stop) {
   while (!stop.load(std::memory_order_relaxed)) {
     server.serve_once(handler, handler.wait_ms());
     handler.complete_due(server);
@@ -116,7 +120,8 @@ int run_device_front(std::vector<std::unique_ptr<board::Board>>& boards, const s
                      const std::atomic<bool>& stop) {
   if (!platform::device_endpoints_supported()) {
     std::fprintf(stderr,
-                 "orvixsim: --device-dir is Linux-only: here the devices belong to the board's kernel driver; "
+                 "orvixsim: --device-dir is Linux-only: here the devices belong to the board's "
+                 "kernel driver; "
                  "without --device-dir orvixsim serves the shared-memory simulator\n");
     return 2;
   }
@@ -138,8 +143,8 @@ int run_device_front(std::vector<std::unique_ptr<board::Board>>& boards, const s
     const std::string path = dir + "/" + endpoint_name(static_cast<int>(k));
     auto server = platform::DeviceServer::create(path);
     if (!server) {
-      std::fprintf(stderr, "orvixsim: cannot create device endpoint '%s' (error %u)\n", path.c_str(),
-                   platform::last_error());
+      std::fprintf(stderr, "orvixsim: cannot create device endpoint '%s' (error %u)\n",
+                   path.c_str(), platform::last_error());
       return 1;  // the servers made so far remove their endpoints
     }
     servers.push_back(std::move(server));

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace board { class Board; }
+namespace board {
+class Board;
+}
 
 namespace orvixsim {
 

@@ -33,20 +33,20 @@ bool make_endpoint_folder(const std::string& dir);
 
 // One request, as the handler sees it.
 struct DeviceRequest {
-  std::uint64_t id = 0;              // names the request for complete() / pending_record()
+  std::uint64_t id = 0;  // names the request for complete() / pending_record()
   std::uint32_t control_code = 0;
-  std::uint32_t client_pid = 0;      // for read_process_memory of buffers the record points at
-  std::uint8_t* record = nullptr;    // in place: the input, and where the reply goes;
-                                     // kMaxRecordSize bytes are writable
+  std::uint32_t client_pid = 0;    // for read_process_memory of buffers the record points at
+  std::uint8_t* record = nullptr;  // in place: the input, and where the reply goes;
+                                   // kMaxRecordSize bytes are writable
   std::uint32_t in_size = 0;
   std::uint32_t out_size = 0;
 };
 
 // What the handler answers for one request.
 struct DeviceAnswer {
-  bool pending = false;        // keep it pending (complete it later, or on cancel)
-  std::uint32_t bytes = 0;     // reply length when completed (at most out_size)
-  std::uint32_t error = 0;     // non-zero: the request failed with this error
+  bool pending = false;     // keep it pending (complete it later, or on cancel)
+  std::uint32_t bytes = 0;  // reply length when completed (at most out_size)
+  std::uint32_t error = 0;  // non-zero: the request failed with this error
 };
 
 // Receives the requests of one endpoint. Every call comes from the serving

@@ -26,7 +26,9 @@ void count(std::atomic<std::uint32_t>& word) {
 }  // namespace
 
 FastChannelServer::FastChannelServer(void* map_view, SharedBoard& board)
-    : channel_(sim::channel_of(map_view)), progress_(sim::channel_progress_of(map_view)), board_(board) {}
+    : channel_(sim::channel_of(map_view)),
+      progress_(sim::channel_progress_of(map_view)),
+      board_(board) {}
 
 bool FastChannelServer::create(std::string& failed) {
   std::memset(channel_.base, 0, sim::kChannelSize);
@@ -49,14 +51,17 @@ bool FastChannelServer::create(std::string& failed) {
 
 bool FastChannelServer::wait_for_message(int slice_ms) {
   sim::ChannelTurn* turn = channel_.turn();
-  auto posted = [turn] { return sim::turn_state(turn->turn.load(std::memory_order_acquire)) == sim::kTurnPosted; };
+  auto posted = [turn] {
+    return sim::turn_state(turn->turn.load(std::memory_order_acquire)) == sim::kTurnPosted;
+  };
   for (int look = 0; look < sim::kQuickLooks; ++look) {
     platform::detail::cpu_relax();
     if (posted()) return true;
   }
   sim::ChannelProcessors* processors = channel_.processors();
-  if (platform::detail::spin_until(posted, [&] { return processors->client.load(std::memory_order_relaxed); },
-                                   &processors->server)) {
+  if (platform::detail::spin_until(
+          posted, [&] { return processors->client.load(std::memory_order_relaxed); },
+          &processors->server)) {
     return true;
   }
   turn->server_sleeping.store(1, std::memory_order_seq_cst);
@@ -99,10 +104,12 @@ void FastChannelServer::answer(std::uint32_t posted) {
     // the header (where a refusal goes), at most the channel's room, and a
     // size word beyond that room is refused as too large.
     const std::uint32_t claimed = sim::load_word(channel_.record(), 0);
-    size = claimed < sim::kMinRecordSize ? sim::kMinRecordSize
-                                         : (claimed > sim::kChannelMaxRecord ? sim::kChannelMaxRecord : claimed);
+    size = claimed < sim::kMinRecordSize
+               ? sim::kMinRecordSize
+               : (claimed > sim::kChannelMaxRecord ? sim::kChannelMaxRecord : claimed);
     std::memcpy(message_ + sim::kRecordOffset, channel_.record(), size);
-    if (claimed > sim::kChannelMaxRecord) sim::store_word(message_ + sim::kRecordOffset, 0, 0xFFFFFFFFu);
+    if (claimed > sim::kChannelMaxRecord)
+      sim::store_word(message_ + sim::kRecordOffset, 0, 0xFFFFFFFFu);
   }
   // A read or write moves bytes of the client's own memory: claim it
   // first, and carry it out only when its client has not withdrawn it.

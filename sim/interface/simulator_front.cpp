@@ -73,21 +73,27 @@ struct Objects {
       if (!ok) failed = name;
       return ok;
     };
-    return made(sim::kStatusMapName,
-                (status_map = SharedSection::create(sim::kStatusMapName, sim::kStatusMapSize)) != nullptr) &&
-           made(sim::kMapName, (map = SharedSection::create(sim::kMapName, sim::kMapSize)) != nullptr) &&
+    return made(sim::kStatusMapName, (status_map = SharedSection::create(
+                                          sim::kStatusMapName, sim::kStatusMapSize)) != nullptr) &&
+           made(sim::kMapName,
+                (map = SharedSection::create(sim::kMapName, sim::kMapSize)) != nullptr) &&
            made(sim::kDeviceToHostTriggerName,
-                (device_to_host_trigger = NamedEvent::create(sim::kDeviceToHostTriggerName, true, false)) != nullptr) &&
+                (device_to_host_trigger =
+                     NamedEvent::create(sim::kDeviceToHostTriggerName, true, false)) != nullptr) &&
            made(sim::kDeviceToHostReadyName,
-                (device_to_host_ready = NamedEvent::create(sim::kDeviceToHostReadyName, true, false)) != nullptr) &&
+                (device_to_host_ready =
+                     NamedEvent::create(sim::kDeviceToHostReadyName, true, false)) != nullptr) &&
            made(sim::kDeviceToHostMutexName,
-                (device_to_host_mutex = NamedMutex::create(sim::kDeviceToHostMutexName, false)) != nullptr) &&
+                (device_to_host_mutex = NamedMutex::create(sim::kDeviceToHostMutexName, false)) !=
+                    nullptr) &&
            made(sim::kHostToDeviceTriggerName,
-                (host_to_device_trigger = NamedEvent::create(sim::kHostToDeviceTriggerName, true, false)) != nullptr) &&
+                (host_to_device_trigger =
+                     NamedEvent::create(sim::kHostToDeviceTriggerName, true, false)) != nullptr) &&
            made(sim::kHostToDeviceReadyName,
-                (host_to_device_ready = NamedEvent::create(sim::kHostToDeviceReadyName, true, true)) != nullptr) &&
-           made(sim::kHostToDeviceMutexName,
-                (host_to_device_mutex = NamedMutex::create(sim::kHostToDeviceMutexName, false)) != nullptr);
+                (host_to_device_ready =
+                     NamedEvent::create(sim::kHostToDeviceReadyName, true, true)) != nullptr) &&
+           made(sim::kHostToDeviceMutexName, (host_to_device_mutex = NamedMutex::create(
+                                                  sim::kHostToDeviceMutexName, false)) != nullptr);
   }
 
   // Makes the extension visible to clients: every field first, magic last.
@@ -101,7 +107,9 @@ struct Objects {
     a->magic.store(sim::kAnnouncementMagic, std::memory_order_release);
   }
 
-  void withdraw() const { sim::announcement_of(map->data())->magic.store(0, std::memory_order_release); }
+  void withdraw() const {
+    sim::announcement_of(map->data())->magic.store(0, std::memory_order_release);
+  }
 };
 
 // Answers the interface's messages until `stop`: waits on the trigger,
@@ -113,7 +121,8 @@ void serve_interface(Objects& objects, SharedBoard& shared, const std::atomic<bo
     const platform::WaitResult result =
         objects.host_to_device_trigger->wait(kIdleSliceMs, *objects.host_to_device_ready);
     if (result == platform::WaitResult::failed) {
-      std::fprintf(stderr, "orvixsim: waiting for a message failed (error %u)\n", platform::last_error());
+      std::fprintf(stderr, "orvixsim: waiting for a message failed (error %u)\n",
+                   platform::last_error());
       return;
     }
     if (result != platform::WaitResult::signaled) continue;
@@ -140,7 +149,9 @@ int run_simulator_front(board::Board& board, const std::atomic<bool>& stop) {
   bool held_elsewhere = false;
   const auto lock = platform::InstanceLock::acquire(sim::kMapName, held_elsewhere, error);
   if (!lock) {
-    if (held_elsewhere) error = "another simulator already serves this namespace ('" + platform::namespaced("") + "')";
+    if (held_elsewhere)
+      error =
+          "another simulator already serves this namespace ('" + platform::namespaced("") + "')";
     std::fprintf(stderr, "orvixsim: %s\n", error.c_str());
     return 1;
   }
@@ -164,8 +175,8 @@ int run_simulator_front(board::Board& board, const std::atomic<bool>& stop) {
     interface_stopped.store(true);
   });
   objects.announce();
-  std::printf("orvixsim: ready: shared-memory simulator, pid %u, namespace '%s'\n", platform::process_id(),
-              platform::namespaced("").c_str());
+  std::printf("orvixsim: ready: shared-memory simulator, pid %u, namespace '%s'\n",
+              platform::process_id(), platform::namespaced("").c_str());
   std::fflush(stdout);
   platform::report_ready_in_background();
 

@@ -4,7 +4,9 @@
 
 #include <atomic>
 
-namespace board { class Board; }
+namespace board {
+class Board;
+}
 
 namespace orvixsim {
 

@@ -35,7 +35,8 @@ void SimulatorMessages::answer(unsigned char* area) {
       return;
     case sim::kCommandRead:
     case sim::kCommandWrite:
-      sim::store_word(area, sim::kResultOffset, transfer(area, client_of(area, pid), command == sim::kCommandRead));
+      sim::store_word(area, sim::kResultOffset,
+                      transfer(area, client_of(area, pid), command == sim::kCommandRead));
       return;
     default:
       sim::store_word(area, sim::kResultOffset, KX_ERROR_PARAMETER);
@@ -54,9 +55,9 @@ std::uint32_t SimulatorMessages::open_connection(std::uint32_t pid, std::uint32_
 }
 
 std::uint32_t SimulatorMessages::close_connection(std::uint32_t pid, std::uint32_t ticket) {
-  const auto found = std::find_if(connections_.begin(), connections_.end(), [&](const Connection& c) {
-    return c.ticket == ticket && c.pid == pid;
-  });
+  const auto found =
+      std::find_if(connections_.begin(), connections_.end(),
+                   [&](const Connection& c) { return c.ticket == ticket && c.pid == pid; });
   if (found == connections_.end()) return KX_ERROR_PARAMETER;
   connections_.erase(found);
   board_.open_ended(pid);
@@ -68,9 +69,9 @@ std::uint32_t SimulatorMessages::client_of(const unsigned char* area, std::uint3
   // only when it opened a connection and the message carries its ticket, so
   // a message cannot make it touch a process that is not its client.
   const std::uint32_t ticket = sim::load_word(area, sim::kTicketOffset);
-  const auto found = std::find_if(connections_.begin(), connections_.end(), [&](const Connection& c) {
-    return c.ticket == ticket && c.pid == pid;
-  });
+  const auto found =
+      std::find_if(connections_.begin(), connections_.end(),
+                   [&](const Connection& c) { return c.ticket == ticket && c.pid == pid; });
   return found == connections_.end() ? 0 : pid;
 }
 
@@ -99,7 +100,8 @@ void SimulatorMessages::io_control(unsigned char* area, std::uint32_t pid) {
   std::memcpy(record_, in_area, size);
   // The copy's size word is the one checked above, whatever the area holds now.
   kx::wire::set_word_at(record_, 0, size);
-  const board::Completion completion = board_.handle_request(kx::wire::kIoControlRequest, record_, size, pid);
+  const board::Completion completion =
+      board_.handle_request(kx::wire::kIoControlRequest, record_, size, pid);
   if (completion == board::Completion::rejected) {
     kx::wire::set_word_at(record_, offsetof(kx::wire::morvantex_header, status),
                           static_cast<std::uint32_t>(KX_ERROR_PARAMETER));
@@ -108,11 +110,12 @@ void SimulatorMessages::io_control(unsigned char* area, std::uint32_t pid) {
 }
 
 std::uint32_t SimulatorMessages::transfer(const unsigned char* area, std::uint32_t pid, bool read) {
-  const std::uint64_t address = kx::wire::join_address(sim::load_word(area, sim::kAddressLowOffset),
-                                                       sim::load_word(area, sim::kAddressHighOffset));
+  const std::uint64_t address = kx::wire::join_address(
+      sim::load_word(area, sim::kAddressLowOffset), sim::load_word(area, sim::kAddressHighOffset));
   const std::uint32_t count = sim::load_word(area, sim::kCountOffset);
-  const std::uint64_t offset = kx::wire::join_address(sim::load_word(area, sim::kDeviceOffsetLowOffset),
-                                                      sim::load_word(area, sim::kDeviceOffsetHighOffset));
+  const std::uint64_t offset =
+      kx::wire::join_address(sim::load_word(area, sim::kDeviceOffsetLowOffset),
+                             sim::load_word(area, sim::kDeviceOffsetHighOffset));
   if (pid == 0) return KX_ERROR_PARAMETER;
   if (offset > board::Board::kMemorySize || count > board::Board::kMemorySize - offset) {
     return KX_ERROR_PARAMETER;

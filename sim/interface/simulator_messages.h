@@ -9,7 +9,9 @@
 
 #include "protocol/simulator_interface.h"
 
-namespace board { class Board; }
+namespace board {
+class Board;
+}
 
 namespace orvixsim {
 

@@ -27,7 +27,11 @@ TEST(BoardConfig, DefaultsDescribeAnOrvixBoardTheUpdaterAccepts) {
 }
 
 TEST(BoardConfig, VersionTextsBecomeDriverFormWords) {
-  struct Row { const char* text; bool ok; std::uint32_t word; };
+  struct Row {
+    const char* text;
+    bool ok;
+    std::uint32_t word;
+  };
   const Row rows[] = {
       {"2.9.1.0", true, 0x00020901},
       {"2.9.1.5", true, 0x05020901},
@@ -66,42 +70,47 @@ TEST(BoardConfig, KeysSetTheirFields) {
       {"flash=/tmp/f.bin", [](const BoardConfig& c) { return c.flash_file == "/tmp/f.bin"; }},
       {"log=/tmp/board.log", [](const BoardConfig& c) { return c.log_file == "/tmp/board.log"; }},
       {"sleep=3", [](const BoardConfig& c) { return c.sleep == 3; }},
-      {"corrupt=1:0x100", [](const BoardConfig& c) {
+      {"corrupt=1:0x100",
+       [](const BoardConfig& c) {
          return c.corrupt.size() == 1 && c.corrupt[0].region == 1 && c.corrupt[0].offset == 0x100;
        }},
       {"corrupt=1:4,corrupt=2:8", [](const BoardConfig& c) { return c.corrupt.size() == 2; }},
       {"failprogram=163", [](const BoardConfig& c) { return c.failprogram == 163; }},
-      {"fail=26", [](const BoardConfig& c) {
+      {"fail=26",
+       [](const BoardConfig& c) {
          return c.fail.size() == 1 && c.fail[0].request_code == 26 && c.fail[0].status == 3;
        }},
-      {"fail=26:88/42:75/15", [](const BoardConfig& c) {
+      {"fail=26:88/42:75/15",
+       [](const BoardConfig& c) {
          return c.fail.size() == 3 && c.fail[0].status == 88 && c.fail[1].request_code == 42 &&
                 c.fail[1].status == 75 && c.fail[2].request_code == 15 && c.fail[2].status == 3 &&
                 !c.fail[0].selector;
        }},
-      {"fail=74.126:83/18.0x49", [](const BoardConfig& c) {
+      {"fail=74.126:83/18.0x49",
+       [](const BoardConfig& c) {
          return c.fail.size() == 2 && c.fail[0].request_code == 74 && c.fail[0].selector == 126u &&
-                c.fail[0].status == 83 && c.fail[1].request_code == 18 && c.fail[1].selector == 73u &&
-                c.fail[1].status == 3;
+                c.fail[0].status == 83 && c.fail[1].request_code == 18 &&
+                c.fail[1].selector == 73u && c.fail[1].status == 3;
        }},
-      {"firmware=6", [](const BoardConfig& c) {
+      {"firmware=6",
+       [](const BoardConfig& c) {
          return c.firmware_layout == 6 && c.firmware_variant == board::FirmwareVariant::matching;
        }},
-      {"firmware=9:old", [](const BoardConfig& c) {
+      {"firmware=9:old",
+       [](const BoardConfig& c) {
          return c.firmware_layout == 9 && c.firmware_variant == board::FirmwareVariant::old_extra;
        }},
-      {"firmware=4:unknown", [](const BoardConfig& c) {
+      {"firmware=4:unknown",
+       [](const BoardConfig& c) {
          return c.firmware_variant == board::FirmwareVariant::unknown_base;
        }},
       {"clock=unset", [](const BoardConfig& c) { return c.clock_unset; }},
       {"blocks=1300", [](const BoardConfig& c) { return c.blocks == 1300; }},
       {"overreport=1", [](const BoardConfig& c) { return c.overreport; }},
-      {"programtime=35000,refreshtime=0x7530", [](const BoardConfig& c) {
-         return c.programtime == 35000 && c.refreshtime == 30000;
-       }},
-      {"devtype=6,serial=5,trace=2", [](const BoardConfig& c) {
-         return c.devtype == 6 && c.serial == 5 && c.trace == 2u;
-       }},
+      {"programtime=35000,refreshtime=0x7530",
+       [](const BoardConfig& c) { return c.programtime == 35000 && c.refreshtime == 30000; }},
+      {"devtype=6,serial=5,trace=2",
+       [](const BoardConfig& c) { return c.devtype == 6 && c.serial == 5 && c.trace == 2u; }},
       {"serial=0xFFFFFFFF", [](const BoardConfig& c) { return c.serial == -1; }},
   };
   for (const Row& row : rows) {
@@ -113,7 +122,10 @@ TEST(BoardConfig, KeysSetTheirFields) {
 }
 
 TEST(BoardConfig, BadSettingsAreRefusedWithAMessageNamingThem) {
-  struct Row { const char* text; const char* in_message; };
+  struct Row {
+    const char* text;
+    const char* in_message;
+  };
   const Row rows[] = {
       {"colour=red", "unknown board key 'colour'"},
       {"devtype", "not KEY=VALUE"},
@@ -148,7 +160,8 @@ TEST(BoardConfig, BadSettingsAreRefusedWithAMessageNamingThem) {
     const auto config = parse_board_config(row.text, error);
     EXPECT_FALSE(config.has_value()) << "input " << row.text;
     EXPECT_NE(error.find(row.in_message), std::string::npos)
-        << "input " << row.text << " wanted message with '" << row.in_message << "' got '" << error << "'";
+        << "input " << row.text << " wanted message with '" << row.in_message << "' got '" << error
+        << "'";
   }
 }
 

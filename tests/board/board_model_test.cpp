@@ -32,8 +32,13 @@ TEST(BoardModel, OpenRequestGoesPendingWithItsReplyFields) {
 }
 
 TEST(BoardModel, QueriesAnswerTheBoardKeysAndRefuseUnknownCodes) {
-  auto board = make_board("devtype=6,serial=77,driver=2.9.0.0,epld=0x10056,options=3,flashsize=8388608");
-  struct Row { std::int32_t code; std::int32_t status; std::int32_t value; };
+  auto board =
+      make_board("devtype=6,serial=77,driver=2.9.0.0,epld=0x10056,options=3,flashsize=8388608");
+  struct Row {
+    std::int32_t code;
+    std::int32_t status;
+    std::int32_t value;
+  };
   const Row rows[] = {
       {KX_QUERY_DEVTYPE, KX_OK, 6},
       {KX_QUERY_SERIALNUMBER, KX_OK, 77},
@@ -65,13 +70,14 @@ TEST(BoardModel, QueriesAnswerTheBoardKeysAndRefuseUnknownCodes) {
 // after it are not there: the board must not read or write them).
 TEST(BoardModel, RecordsShorterThanTheirLayoutAreRefusedBeforeAnyFieldIsTouched) {
   auto board = make_board("");
-  const std::uint32_t codes[] = {15, 17, 18, 21, 26, 38, 39, 42, 63, 64, 74, 77, 78, 79, 96, 99, 100, 108, 128};
+  const std::uint32_t codes[] = {15, 17, 18, 21, 26, 38, 39,  42,  63, 64,
+                                 74, 77, 78, 79, 96, 99, 100, 108, 128};
   for (const std::uint32_t code : codes) {
     auto bytes = std::make_unique<unsigned char[]>(wire::kHeaderSize);
     wire::morvantex_header header{wire::kHeaderSize, wire::kRecordMagic, code, 0};
     std::memcpy(bytes.get(), &header, sizeof header);
-    const Completion completion =
-        board->handle_request(wire::kIoControlRequest, bytes.get(), wire::kHeaderSize, platform::process_id());
+    const Completion completion = board->handle_request(wire::kIoControlRequest, bytes.get(),
+                                                        wire::kHeaderSize, platform::process_id());
     std::memcpy(&header, bytes.get(), sizeof header);
     EXPECT_EQ(completion, Completion::done) << "code " << code;
     EXPECT_EQ(header.status, KX_ERROR_BUFFERSIZE) << "code " << code;
@@ -93,7 +99,8 @@ TEST(BoardModel, MalformedMessagesAreAnsweredWithAnError) {
   EXPECT_EQ(status_of(*board, unknown), KX_ERROR_NOTIMPLEMENTED);
   // Not even a header, a null record, or another control code: refused whole.
   unsigned char tiny[8] = {};
-  EXPECT_EQ(board->handle_request(wire::kIoControlRequest, tiny, sizeof tiny, pid), Completion::rejected);
+  EXPECT_EQ(board->handle_request(wire::kIoControlRequest, tiny, sizeof tiny, pid),
+            Completion::rejected);
   EXPECT_EQ(board->handle_request(wire::kIoControlRequest, nullptr, 64, pid), Completion::rejected);
   auto other = request<wire::morvantex_query>(wire::kQueryRequest);
   EXPECT_EQ(board->handle_request(0x222, &other, sizeof other, pid), Completion::rejected);
@@ -262,10 +269,14 @@ TEST(BoardModel, DebugSubcommands) {
   kxtest::TempDir dir;
   const std::string log_path = dir.path() + "/board.log";
   auto board = make_board("flashsize=8388608,log=" + log_path);
-  struct Row { std::uint32_t subcommand; std::uint32_t value1; std::int32_t status; };
+  struct Row {
+    std::uint32_t subcommand;
+    std::uint32_t value1;
+    std::int32_t status;
+  };
   const Row rows[] = {
-      {wire::kDebugReadFlash, 8388608, KX_ERROR_PARAMETER},   // past the end
-      {wire::kDebugReadFlash, 8388606, KX_ERROR_PARAMETER},   // not aligned
+      {wire::kDebugReadFlash, 8388608, KX_ERROR_PARAMETER},  // past the end
+      {wire::kDebugReadFlash, 8388606, KX_ERROR_PARAMETER},  // not aligned
       {wire::kDebugReadFlash, 0xFFFFFFFC, KX_ERROR_PARAMETER},
       {wire::kDebugReadFlash, 8388604, KX_OK},
       {wire::kDebugFlashInfo, 0, KX_OK},
@@ -277,7 +288,8 @@ TEST(BoardModel, DebugSubcommands) {
     auto record = request<wire::morvantex_debug>(wire::kDebugRequest);
     record.subcommand = row.subcommand;
     record.value1 = row.value1;
-    EXPECT_EQ(status_of(*board, record), row.status) << "sub-command " << row.subcommand << " value " << row.value1;
+    EXPECT_EQ(status_of(*board, record), row.status)
+        << "sub-command " << row.subcommand << " value " << row.value1;
   }
   // The text command needs the long record; its text goes to the log.
   auto short_text = request<wire::morvantex_debug_flash_read>(wire::kDebugRequest);
@@ -294,8 +306,10 @@ TEST(BoardModel, DebugSubcommands) {
   std::ifstream log(log_path);
   std::stringstream content;
   content << log.rdbuf();
-  EXPECT_NE(content.str().find("text command: " + std::string(1024, 'a') + "\n"), std::string::npos);
-  EXPECT_NE(content.str().find("orvixsim: board 0: trace: kx_query(kx,cmd=2) = KX_OK\n"), std::string::npos);
+  EXPECT_NE(content.str().find("text command: " + std::string(1024, 'a') + "\n"),
+            std::string::npos);
+  EXPECT_NE(content.str().find("orvixsim: board 0: trace: kx_query(kx,cmd=2) = KX_OK\n"),
+            std::string::npos);
 }
 
 TEST(BoardModel, SleepAnswersSleepingToTheFirstRequestsAfterEachOpen) {
@@ -366,7 +380,8 @@ TEST(BoardModel, FirmwareRecordFollowsTheLayoutAndVariant) {
     auto record = request<wire::morvantex_firmware>(wire::kFirmwareRequest);
     ASSERT_EQ(status_of(*board, record), KX_OK) << row.settings;
     EXPECT_EQ(record.layout, row.layout) << row.settings;
-    const bool base_equal = std::memcmp(record.current, record.recommended, sizeof record.current) == 0;
+    const bool base_equal =
+        std::memcmp(record.current, record.recommended, sizeof record.current) == 0;
     EXPECT_EQ(base_equal, row.base_equal) << row.settings;
     EXPECT_EQ(record.current_extra1 == record.recommended_extra1, row.extra1_equal) << row.settings;
     EXPECT_EQ(record.current[0], row.current_a) << row.settings;
@@ -498,7 +513,8 @@ TEST(BoardModel, CorruptWordOutsideTheFlashIsRefusedAtStart) {
   auto config = board::parse_board_config("flashsize=8388608,corrupt=2:0", error);
   ASSERT_TRUE(config);
   EXPECT_EQ(board::Board::create(*config, 0, error), nullptr);
-  EXPECT_NE(error.find("corrupt region 2 is outside the flash of 2 regions"), std::string::npos) << error;
+  EXPECT_NE(error.find("corrupt region 2 is outside the flash of 2 regions"), std::string::npos)
+      << error;
 }
 
 }  // namespace

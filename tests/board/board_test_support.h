@@ -38,7 +38,8 @@ Record request(std::uint32_t code) {
 // Sends `record` through I/O control 0x103; answers the completion.
 template <class Record>
 board::Completion send(board::Board& board, Record& record) {
-  return board.handle_request(kx::wire::kIoControlRequest, &record, sizeof record, platform::process_id());
+  return board.handle_request(kx::wire::kIoControlRequest, &record, sizeof record,
+                              platform::process_id());
 }
 
 // Sends and answers the status word (completed requests only).

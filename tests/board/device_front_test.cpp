@@ -39,8 +39,8 @@ Record request(std::uint32_t code) {
 template <class Record>
 std::int32_t call(platform::Device* device, Record& record) {
   std::uint32_t bytes = 0;
-  if (!platform::device_io_control(device, wire::kIoControlRequest, &record, sizeof record, sizeof record, &bytes,
-                                   nullptr))
+  if (!platform::device_io_control(device, wire::kIoControlRequest, &record, sizeof record,
+                                   sizeof record, &bytes, nullptr))
     return -1000 - static_cast<std::int32_t>(platform::last_error());
   return record.header.status;
 }
@@ -61,8 +61,9 @@ struct PendingOpen {
 
 bool start_open(platform::Device* device, PendingOpen& open) {
   open.record.openprogram = 1;
-  const bool at_once = platform::device_io_control(device, wire::kIoControlRequest, &open.record, sizeof open.record,
-                                                   sizeof open.record, nullptr, &open.ov);
+  const bool at_once =
+      platform::device_io_control(device, wire::kIoControlRequest, &open.record, sizeof open.record,
+                                  sizeof open.record, nullptr, &open.ov);
   return !at_once && platform::last_error() == platform::kErrorIoPending;
 }
 
@@ -71,7 +72,11 @@ TEST(DeviceFront, ServesEachBoardAsItsOwnEndpoint) {
   options.boards = {"serial=11", "serial=22,devtype=6", "serial=33,driver=3.0.0.0"};
   SimProcess sim(options);
   ASSERT_TRUE(sim.ready());
-  struct Row { const char* path; std::int32_t serial; std::int32_t devtype; };
+  struct Row {
+    const char* path;
+    std::int32_t serial;
+    std::int32_t devtype;
+  };
   const Row rows[] = {
       {"\\\\.\\QMXDriver0", 11, 21},
       {"\\\\.\\QMXDriver1", 22, 6},
@@ -188,13 +193,16 @@ TEST(DeviceFront, BadMessagesAreAnsweredWithErrorsAndTheServerGoesOn) {
   // A header alone for a request with a long layout.
   wire::morvantex_header bare{16, wire::kRecordMagic, wire::kVersionRequest, 0};
   std::uint32_t bytes = 0;
-  ASSERT_TRUE(platform::device_io_control(device, wire::kIoControlRequest, &bare, 16, 16, &bytes, nullptr));
+  ASSERT_TRUE(
+      platform::device_io_control(device, wire::kIoControlRequest, &bare, 16, 16, &bytes, nullptr));
   EXPECT_EQ(bare.status, KX_ERROR_BUFFERSIZE);
   // Less than a header, and a control code the driver does not have.
   unsigned char tiny[8] = {};
-  EXPECT_FALSE(platform::device_io_control(device, wire::kIoControlRequest, tiny, 8, 8, &bytes, nullptr));
+  EXPECT_FALSE(
+      platform::device_io_control(device, wire::kIoControlRequest, tiny, 8, 8, &bytes, nullptr));
   auto other = request<wire::morvantex_query>(wire::kQueryRequest);
-  EXPECT_FALSE(platform::device_io_control(device, 0x777, &other, sizeof other, sizeof other, &bytes, nullptr));
+  EXPECT_FALSE(platform::device_io_control(device, 0x777, &other, sizeof other, sizeof other,
+                                           &bytes, nullptr));
 
   std::int32_t serial = 0;
   EXPECT_EQ(query(device, KX_QUERY_SERIALNUMBER, &serial), KX_OK);
@@ -264,7 +272,8 @@ TEST(DeviceFront, KilledServerEndsThePendingWaitWithAnError) {
   EXPECT_EQ(platform::last_error(), platform::kErrorDeviceGone);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
   std::int32_t devtype = 0;
-  EXPECT_EQ(query(device, KX_QUERY_DEVTYPE, &devtype), -1000 - static_cast<std::int32_t>(platform::kErrorDeviceGone));
+  EXPECT_EQ(query(device, KX_QUERY_DEVTYPE, &devtype),
+            -1000 - static_cast<std::int32_t>(platform::kErrorDeviceGone));
   platform::device_close(device);
 }
 
@@ -277,7 +286,8 @@ TEST(DeviceFront, TerminationRemovesEveryEndpoint) {
   EXPECT_TRUE(std::filesystem::exists(dir / "QMXDriver2"));
   const int status = sim.stop();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
-  for (int k = 0; k < 3; ++k) EXPECT_FALSE(std::filesystem::exists(dir / ("QMXDriver" + std::to_string(k))));
+  for (int k = 0; k < 3; ++k)
+    EXPECT_FALSE(std::filesystem::exists(dir / ("QMXDriver" + std::to_string(k))));
 }
 
 TEST(DeviceFront, CommandLineErrorsEndWithAMessageAndNonZeroStatus) {
@@ -287,14 +297,25 @@ TEST(DeviceFront, CommandLineErrorsEndWithAMessageAndNonZeroStatus) {
   const kxtest::TempDir devices;
   const std::vector<std::string> env = {"KX_SIM_NAMESPACE=" + kxtest::unique_namespace(),
                                         "KX_DEVICE_DIR=" + devices.path()};
-  struct Row { std::vector<std::string> args; const char* in_message; };
+  struct Row {
+    std::vector<std::string> args;
+    const char* in_message;
+  };
   const std::vector<Row> rows = {
       {{"--bogus"}, "unknown option '--bogus'"},
       {{"--device-dir"}, "needs a value"},
       {{"--board", "colour=red"}, "unknown board key 'colour'"},
       {{"--board", "serial=x1"}, "bad value 'x1'"},
-      {{"--device-dir", devices.path(), "--board", "", "--board", "", "--board", "", "--board", "", "--board", "",
-        "--board", "", "--board", "", "--board", "", "--board", ""},
+      {{"--device-dir", devices.path(),
+        "--board",      "",
+        "--board",      "",
+        "--board",      "",
+        "--board",      "",
+        "--board",      "",
+        "--board",      "",
+        "--board",      "",
+        "--board",      "",
+        "--board",      ""},
        "at most 8 boards"},
       {{"--board", "flash=/nonexistent-folder/flash.bin"}, "cannot open flash file"},
   };

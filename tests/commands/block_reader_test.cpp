@@ -25,8 +25,9 @@ struct ScriptedDriver {
   static int send(void* context, kx::wire::morvantex_block_read& record) {
     auto& self = *static_cast<ScriptedDriver*>(context);
     self.asked.push_back(record.length);
-    const Answer answer = self.asked.size() <= self.script.size() ? self.script[self.asked.size() - 1]
-                                                                  : Answer{KX_ERROR_PROGRAM, 0};
+    const Answer answer = self.asked.size() <= self.script.size()
+                              ? self.script[self.asked.size() - 1]
+                              : Answer{KX_ERROR_PROGRAM, 0};
     std::memset(record.data, static_cast<int>('0' + self.asked.size()), sizeof record.data);
     record.length = answer.delivered;
     return answer.result;
@@ -50,35 +51,54 @@ TEST(BlockReader, PiecesAndEnds) {
       {"small length", 10, {{0, 10}}, {10}, KX_OK, 10},
       {"nothing asked", 0, {}, {}, KX_OK, 0},
       {"negative length", -5, {}, {}, KX_OK, 0},
-      {"failure drops the count", 1300, {{0, 512}, {KX_ERROR_TIMEOUT, 512}}, {512, 512}, KX_ERROR_TIMEOUT, 0},
-      {"over-report of a full piece", 1300, {{0, 4096}, {0, 512}, {0, 276}}, {512, 512, 276}, KX_OK, 1300},
+      {"failure drops the count",
+       1300,
+       {{0, 512}, {KX_ERROR_TIMEOUT, 512}},
+       {512, 512},
+       KX_ERROR_TIMEOUT,
+       0},
+      {"over-report of a full piece",
+       1300,
+       {{0, 4096}, {0, 512}, {0, 276}},
+       {512, 512, 276},
+       KX_OK,
+       1300},
       {"over-report of the last piece", 600, {{0, 512}, {0, 512}}, {512, 88}, KX_OK, 600},
-      {"negative delivered length ends the data", 1300, {{0, 512}, {0, -7}}, {512, 512}, KX_OK, 512},
+      {"negative delivered length ends the data",
+       1300,
+       {{0, 512}, {0, -7}},
+       {512, 512},
+       KX_OK,
+       512},
   };
   for (const Case& c : cases) {
     ScriptedDriver driver{c.script, {}};
     std::string buffer(2000, 'G');
     int count = -1;
-    const int result = kx::commands::read_in_pieces(reinterpret_cast<unsigned char*>(buffer.data()), c.length,
-                                                    &count, ScriptedDriver::send, &driver);
+    const int result =
+        kx::commands::read_in_pieces(reinterpret_cast<unsigned char*>(buffer.data()), c.length,
+                                     &count, ScriptedDriver::send, &driver);
     EXPECT_EQ(result, c.result) << c.what;
     EXPECT_EQ(count, c.count) << c.what;
     EXPECT_EQ(driver.asked, c.asked) << c.what;
     if (c.result == KX_OK) {
       // Piece k's bytes land at k * 512, and nothing lands past the count.
       for (int i = 0; i < c.count; ++i) {
-        ASSERT_EQ(buffer[static_cast<std::size_t>(i)], static_cast<char>('1' + i / 512)) << c.what << " byte " << i;
+        ASSERT_EQ(buffer[static_cast<std::size_t>(i)], static_cast<char>('1' + i / 512))
+            << c.what << " byte " << i;
       }
     }
     const std::size_t end = static_cast<std::size_t>(c.length > 0 ? c.length : 0);
-    EXPECT_EQ(buffer.substr(end), std::string(2000 - end, 'G')) << c.what << ": wrote past the length";
+    EXPECT_EQ(buffer.substr(end), std::string(2000 - end, 'G'))
+        << c.what << ": wrote past the length";
   }
 }
 
 TEST(BlockReader, NullCountIsAllowed) {
   ScriptedDriver driver{{{0, 100}}, {}};
   unsigned char buffer[512];
-  EXPECT_EQ(kx::commands::read_in_pieces(buffer, 512, nullptr, ScriptedDriver::send, &driver), KX_OK);
+  EXPECT_EQ(kx::commands::read_in_pieces(buffer, 512, nullptr, ScriptedDriver::send, &driver),
+            KX_OK);
   EXPECT_EQ(driver.asked.size(), 1u);
 }
 

@@ -41,8 +41,9 @@ TEST(FirmwareBoard, VersionTextsOfEveryLayout) {
     char current[128], recommended[128];
     std::memset(current, 'G', sizeof current);
     std::memset(recommended, 'G', sizeof recommended);
-    EXPECT_EQ(kx_firmware_version(board.kx(), current, sizeof current, recommended, sizeof recommended),
-              c.status);
+    EXPECT_EQ(
+        kx_firmware_version(board.kx(), current, sizeof current, recommended, sizeof recommended),
+        c.status);
     EXPECT_STREQ(current, c.current);
     EXPECT_STREQ(recommended, c.recommended);
   }
@@ -57,8 +58,8 @@ TEST(FirmwareBoard, VersionTextBufferSizes) {
     const char* text;
   };
   const Case cases[] = {
-      {6, 6, "2.1.4"},            // cut, still terminated
-      {15, 15, "2.1.4.0-1.16.1"}, // exactly fits
+      {6, 6, "2.1.4"},             // cut, still terminated
+      {15, 15, "2.1.4.0-1.16.1"},  // exactly fits
       {300, 128, "2.1.4.0-1.16.1"},
       {0, 0, nullptr},
       {-1, 0, nullptr},
@@ -66,7 +67,8 @@ TEST(FirmwareBoard, VersionTextBufferSizes) {
   for (const Case& c : cases) {
     char buffer[400];
     std::memset(buffer, 'G', sizeof buffer);
-    EXPECT_EQ(kx_firmware_version(board.kx(), buffer, c.size, nullptr, 0), KX_OK) << "size " << c.size;
+    EXPECT_EQ(kx_firmware_version(board.kx(), buffer, c.size, nullptr, 0), KX_OK)
+        << "size " << c.size;
     if (c.text != nullptr) {
       EXPECT_STREQ(buffer, c.text) << "size " << c.size;
       for (std::size_t i = std::strlen(c.text); i < c.written; ++i) {
@@ -90,7 +92,8 @@ TEST(FirmwareBoard, CheckMessages) {
       {"driver=4.4.0.0,firmware=4:unknown", KX_ERROR_FIRMWARE, "Unknown Firmware version 3.1.4.0"},
       {"driver=4.4.0.0,firmware=4:base", KX_ERROR_FIRMWARE,
        "Firmware version 2.1.3.0 != recommended version 2.1.4.0"},
-      {"driver=4.4.0.0,firmware=5:old", KX_ERROR_PARAMETER, "Firmware 2.1.4.0-3-11 != 2.1.4.0-3-12"},
+      {"driver=4.4.0.0,firmware=5:old", KX_ERROR_PARAMETER,
+       "Firmware 2.1.4.0-3-11 != 2.1.4.0-3-12"},
       {"driver=4.4.0.0,firmware=6:old", KX_ERROR_FIRMWARE, "Firmware spartan version 11 != 12"},
       {"driver=4.4.0.0,firmware=7:old", KX_OK, ""},
       {"driver=2.9.1.0,firmware=9:old", KX_ERROR_DRIVER_MISMATCH,

@@ -12,8 +12,8 @@ namespace {
 using kx::commands::FirmwareSide;
 using kx::commands::FirmwareWords;
 
-FirmwareSide side(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t e1 = 0,
-                  std::uint32_t e2 = 0, std::uint32_t e3 = 0) {
+FirmwareSide side(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
+                  std::uint32_t e1 = 0, std::uint32_t e2 = 0, std::uint32_t e3 = 0) {
   return FirmwareSide{{a, b, c, d}, {e1, e2, e3}};
 }
 
@@ -28,25 +28,30 @@ TEST(FirmwareText, EveryLayout) {
   };
   const Case cases[] = {
       {"4 equal", 4, side(1, 2, 3, 4), side(1, 2, 3, 4), "1.2.3", "1.2.3", KX_OK},
-      {"4 d differs, not printed", 4, side(1, 2, 3, 5), side(1, 2, 3, 4), "1.2.3", "1.2.3", KX_ERROR_FIRMWARE},
-      {"5 equal", 5, side(1, 2, 3, 4, 7, 9), side(1, 2, 3, 4, 7, 9), "1.2.3.4-9-7", "1.2.3.4-9-7", KX_OK},
-      {"5 extra 2 differs", 5, side(1, 2, 3, 4, 7, 8), side(1, 2, 3, 4, 7, 9), "1.2.3.4-8-7", "1.2.3.4-9-7",
+      {"4 d differs, not printed", 4, side(1, 2, 3, 5), side(1, 2, 3, 4), "1.2.3", "1.2.3",
        KX_ERROR_FIRMWARE},
+      {"5 equal", 5, side(1, 2, 3, 4, 7, 9), side(1, 2, 3, 4, 7, 9), "1.2.3.4-9-7", "1.2.3.4-9-7",
+       KX_OK},
+      {"5 extra 2 differs", 5, side(1, 2, 3, 4, 7, 8), side(1, 2, 3, 4, 7, 9), "1.2.3.4-8-7",
+       "1.2.3.4-9-7", KX_ERROR_FIRMWARE},
       {"6 extra 1 differs", 6, side(1, 2, 3, 4, 7), side(1, 2, 3, 4, 8), "1.2.3.4-7", "1.2.3.4-8",
        KX_ERROR_FIRMWARE},
-      {"6 extra 2 ignored", 6, side(1, 2, 3, 4, 7, 1), side(1, 2, 3, 4, 7, 2), "1.2.3.4-7", "1.2.3.4-7", KX_OK},
-      {"7 bytes of extra 1", 7, side(1, 2, 3, 4, 0x0305), side(1, 2, 3, 4, 0x0305), "1.2.3.4-3.5", "1.2.3.4-3.5",
+      {"6 extra 2 ignored", 6, side(1, 2, 3, 4, 7, 1), side(1, 2, 3, 4, 7, 2), "1.2.3.4-7",
+       "1.2.3.4-7", KX_OK},
+      {"7 bytes of extra 1", 7, side(1, 2, 3, 4, 0x0305), side(1, 2, 3, 4, 0x0305), "1.2.3.4-3.5",
+       "1.2.3.4-3.5", KX_OK},
+      {"8 short form", 8, side(1, 2, 3, 4, 0x010203, 5), side(1, 2, 3, 4, 0x010203, 0),
+       "1.2.3.4-1.2.3", "1.2.3.4-1.2.3", KX_OK},
+      {"8 extra 2 checked when recommended", 8, side(1, 2, 3, 4, 0x010203, 5),
+       side(1, 2, 3, 4, 0x010203, 6), "1.2.3.4-1.2.3", "1.2.3.4-1.2.3", KX_ERROR_FIRMWARE},
+      {"8 long form", 8, side(1, 2, 3, 4, 0x010203, 0, 0x040506),
+       side(1, 2, 3, 4, 0x010203, 0, 0x040506), "1.2.3.4-4.5.6-1.2.3", "1.2.3.4-4.5.6-1.2.3",
        KX_OK},
-      {"8 short form", 8, side(1, 2, 3, 4, 0x010203, 5), side(1, 2, 3, 4, 0x010203, 0), "1.2.3.4-1.2.3",
-       "1.2.3.4-1.2.3", KX_OK},
-      {"8 extra 2 checked when recommended", 8, side(1, 2, 3, 4, 0x010203, 5), side(1, 2, 3, 4, 0x010203, 6),
-       "1.2.3.4-1.2.3", "1.2.3.4-1.2.3", KX_ERROR_FIRMWARE},
-      {"8 long form", 8, side(1, 2, 3, 4, 0x010203, 0, 0x040506), side(1, 2, 3, 4, 0x010203, 0, 0x040506),
-       "1.2.3.4-4.5.6-1.2.3", "1.2.3.4-4.5.6-1.2.3", KX_OK},
       {"8 long form follows the recommended extra 3", 8, side(1, 2, 3, 4, 0x010203, 0, 0),
-       side(1, 2, 3, 4, 0x010203, 0, 0x040506), "1.2.3.4-0.0.0-1.2.3", "1.2.3.4-4.5.6-1.2.3", KX_ERROR_FIRMWARE},
-      {"9", 9, side(1, 2, 3, 4, 0x0A0B0C), side(1, 2, 3, 4, 0x0A0B0D), "1.2.3.4-10.11.12", "1.2.3.4-10.11.13",
+       side(1, 2, 3, 4, 0x010203, 0, 0x040506), "1.2.3.4-0.0.0-1.2.3", "1.2.3.4-4.5.6-1.2.3",
        KX_ERROR_FIRMWARE},
+      {"9", 9, side(1, 2, 3, 4, 0x0A0B0C), side(1, 2, 3, 4, 0x0A0B0D), "1.2.3.4-10.11.12",
+       "1.2.3.4-10.11.13", KX_ERROR_FIRMWARE},
       {"10", 10, side(1, 2, 3, 4, 0x0A010203, 0x14040506), side(1, 2, 3, 4, 0x0A010203, 0x14040506),
        "1.2.3.4-1.2.3.10-4.5.6.20", "1.2.3.4-1.2.3.10-4.5.6.20", KX_OK},
       {"10 top byte 255", 10, side(1, 2, 3, 4, 0xFF000000u, 0), side(1, 2, 3, 4, 0xFF000000u, 1),
@@ -56,7 +61,8 @@ TEST(FirmwareText, EveryLayout) {
        KX_ERROR_FIRMWARE},
   };
   for (const Case& c : cases) {
-    const auto texts = kx::commands::describe_firmware(FirmwareWords{c.current, c.recommended, c.layout});
+    const auto texts =
+        kx::commands::describe_firmware(FirmwareWords{c.current, c.recommended, c.layout});
     EXPECT_STREQ(texts.current, c.current_text) << c.what;
     EXPECT_STREQ(texts.recommended, c.recommended_text) << c.what;
     EXPECT_EQ(texts.status, c.status) << c.what;
@@ -75,7 +81,8 @@ TEST(FirmwareText, Checks) {
       {"all equal", 4, side(1, 2, 3, 4), side(1, 2, 3, 4), KX_OK, nullptr},
       {"a 1 and 2 accepted", 4, side(1, 2, 3, 4), side(2, 2, 3, 4), KX_OK, nullptr},
       {"a 0 and 2 accepted", 9, side(0, 2, 3, 4, 5), side(2, 2, 3, 4, 5), KX_OK, nullptr},
-      {"a 3 unknown", 4, side(3, 2, 3, 4), side(2, 2, 3, 4), KX_ERROR_FIRMWARE, "Unknown Firmware version 3.2.3.4"},
+      {"a 3 unknown", 4, side(3, 2, 3, 4), side(2, 2, 3, 4), KX_ERROR_FIRMWARE,
+       "Unknown Firmware version 3.2.3.4"},
       {"recommended a 5 unknown", 4, side(1, 2, 3, 4), side(5, 2, 3, 4), KX_ERROR_FIRMWARE,
        "Unknown Firmware version 1.2.3.4"},
       {"a above 2 unsigned", 4, side(0xFFFFFFFFu, 2, 3, 4), side(1, 2, 3, 4), KX_ERROR_FIRMWARE,
@@ -89,16 +96,17 @@ TEST(FirmwareText, Checks) {
       {"6 extra 1 differs", 6, side(1, 2, 3, 4, 7), side(1, 2, 3, 4, 8), KX_ERROR_FIRMWARE,
        "Firmware spartan version 7 != 8"},
       {"7 extras differ: no check", 7, side(1, 2, 3, 4, 7), side(1, 2, 3, 4, 8), KX_OK, nullptr},
-      {"9 board older", 9, side(1, 2, 3, 4, 0x010203), side(1, 2, 3, 4, 0x010204), KX_ERROR_FIRMWARE,
-       "Firmware 1.2.3.4_1.2.3 recommended version 1.2.3.4_1.2.4"},
+      {"9 board older", 9, side(1, 2, 3, 4, 0x010203), side(1, 2, 3, 4, 0x010204),
+       KX_ERROR_FIRMWARE, "Firmware 1.2.3.4_1.2.3 recommended version 1.2.3.4_1.2.4"},
       {"9 board newer", 9, side(1, 2, 3, 4, 0x010205), side(1, 2, 3, 4, 0x010204), KX_OK, nullptr},
-      {"9 compared unsigned", 9, side(1, 2, 3, 4, 0x80000000u), side(1, 2, 3, 4, 1), KX_OK, nullptr},
+      {"9 compared unsigned", 9, side(1, 2, 3, 4, 0x80000000u), side(1, 2, 3, 4, 1), KX_OK,
+       nullptr},
   };
   for (const Case& c : cases) {
     char message[256];
     std::strcpy(message, "untouched");
-    const int status =
-        kx::commands::check_firmware(FirmwareWords{c.current, c.recommended, c.layout}, message, sizeof message);
+    const int status = kx::commands::check_firmware(
+        FirmwareWords{c.current, c.recommended, c.layout}, message, sizeof message);
     EXPECT_EQ(status, c.status) << c.what;
     EXPECT_STREQ(message, c.message ? c.message : "untouched") << c.what;
   }
@@ -108,9 +116,11 @@ TEST(FirmwareText, DriverVersion) {
   char message[256] = "untouched";
   EXPECT_EQ(kx::commands::check_driver_version(KX_LIBRARY_VERSION, message, sizeof message), KX_OK);
   EXPECT_STREQ(message, "untouched");
-  EXPECT_EQ(kx::commands::check_driver_version(0x00020901, message, sizeof message), KX_ERROR_DRIVER_MISMATCH);
+  EXPECT_EQ(kx::commands::check_driver_version(0x00020901, message, sizeof message),
+            KX_ERROR_DRIVER_MISMATCH);
   EXPECT_STREQ(message, "Driver version = 2.9.1.0 != DLL version 4.4.0.0");
-  EXPECT_EQ(kx::commands::check_driver_version(0x05040400, message, sizeof message), KX_ERROR_DRIVER_MISMATCH);
+  EXPECT_EQ(kx::commands::check_driver_version(0x05040400, message, sizeof message),
+            KX_ERROR_DRIVER_MISMATCH);
   EXPECT_STREQ(message, "Driver version = 4.4.0.5 != DLL version 4.4.0.0");
 }
 

@@ -78,12 +78,15 @@ TEST(InfoBoard, RasterStatusBufferSizes) {
     if (c.status != KX_OK) {
       for (std::size_t i = 0; i < c.definition; ++i) ASSERT_EQ(buffer[i], 0) << "byte " << i;
     }
-    for (std::size_t i = c.definition; i < c.definition + c.zeros; ++i) ASSERT_EQ(buffer[i], 0) << "byte " << i;
-    for (std::size_t i = c.definition + c.zeros; i < sizeof buffer; ++i) ASSERT_EQ(buffer[i], kGuard) << "byte " << i;
+    for (std::size_t i = c.definition; i < c.definition + c.zeros; ++i)
+      ASSERT_EQ(buffer[i], 0) << "byte " << i;
+    for (std::size_t i = c.definition + c.zeros; i < sizeof buffer; ++i)
+      ASSERT_EQ(buffer[i], kGuard) << "byte " << i;
   }
   unsigned char buffer[332];
   EXPECT_EQ(kx_raster_status(board.kx(), 40, nullptr, 332, nullptr, 0), KX_ERROR_PARAMETER);
-  EXPECT_EQ(kx_raster_status(board.kx(), 40, buffer, 332, nullptr, 0), KX_OK) << "null count allowed";
+  EXPECT_EQ(kx_raster_status(board.kx(), 40, buffer, 332, nullptr, 0), KX_OK)
+      << "null count allowed";
 }
 
 TEST(InfoBoard, MonitorInfoBufferSizes) {
@@ -101,7 +104,8 @@ TEST(InfoBoard, MonitorInfoBufferSizes) {
       {0, 128, KX_OK, 128},
       {1, 200, KX_OK, 200},
       {0, 1000, KX_OK, 256},
-      {5, 256, KX_ERROR_PARAMETER, 256},  // the board rejects the selector; its zeros still delivered
+      {5, 256, KX_ERROR_PARAMETER,
+       256},  // the board rejects the selector; its zeros still delivered
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("selector " + std::to_string(c.selector) + " size " + std::to_string(c.size));
@@ -116,7 +120,8 @@ TEST(InfoBoard, MonitorInfoBufferSizes) {
     } else {
       for (std::size_t i = 0; i < c.written; ++i) ASSERT_EQ(buffer[i], 0) << "byte " << i;
     }
-    for (std::size_t i = c.written; i < sizeof buffer; ++i) ASSERT_EQ(buffer[i], kGuard) << "byte " << i;
+    for (std::size_t i = c.written; i < sizeof buffer; ++i)
+      ASSERT_EQ(buffer[i], kGuard) << "byte " << i;
   }
   EXPECT_EQ(kx_monitorinfo(board.kx(), 0, nullptr, 256), KX_ERROR_PARAMETER);
 }
@@ -202,10 +207,10 @@ TEST(InfoBoard, ReadBlocks) {
     int count;
   };
   const Case cases[] = {
-      {"blocks=4096", -1, 1300, KX_OK, 1300},       // pieces of 512, 512 and 276
-      {"blocks=1300", -1, 4096, KX_OK, 1300},       // the short third piece ends the data
-      {"blocks=100", -1, 1300, KX_OK, 100},         // a short first piece
-      {"blocks=1024", -1, 4096, KX_OK, 1024},       // an empty piece after full ones
+      {"blocks=4096", -1, 1300, KX_OK, 1300},  // pieces of 512, 512 and 276
+      {"blocks=1300", -1, 4096, KX_OK, 1300},  // the short third piece ends the data
+      {"blocks=100", -1, 1300, KX_OK, 100},    // a short first piece
+      {"blocks=1024", -1, 4096, KX_OK, 1024},  // an empty piece after full ones
       {"blocks=4096", 3, 1000, KX_OK, 1000},
       {"blocks=4096,fail=38:62", -1, 1300, KX_ERROR_WRONG_HARDWARE, 0},
       {"blocks=4096", -1, 0, KX_OK, 0},
@@ -218,13 +223,14 @@ TEST(InfoBoard, ReadBlocks) {
     std::vector<unsigned char> buffer(5000, kGuard);
     int count = -1;
     const int status = c.selector < 0 ? kx_read_blocks(board.kx(), buffer.data(), c.length, &count)
-                                      : kx_read_blocks_selector(board.kx(), c.selector, buffer.data(), c.length,
-                                                                &count);
+                                      : kx_read_blocks_selector(board.kx(), c.selector,
+                                                                buffer.data(), c.length, &count);
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(count, c.count);
     const std::uint32_t selector = c.selector < 0 ? 0u : static_cast<std::uint32_t>(c.selector);
     for (int i = 0; i < c.count; ++i) {
-      ASSERT_EQ(buffer[static_cast<std::size_t>(i)], stream_byte(static_cast<std::uint32_t>(i), selector))
+      ASSERT_EQ(buffer[static_cast<std::size_t>(i)],
+                stream_byte(static_cast<std::uint32_t>(i), selector))
           << "byte " << i;
     }
     for (std::size_t i = static_cast<std::size_t>(c.length); i < buffer.size(); ++i) {
@@ -316,16 +322,23 @@ TEST(InfoBoard, HandleChecksAndReservedEntries) {
   };
   const Call calls[] = {
       {"kx_hwverify", [](kx_handle* kx, int* w, unsigned char*) { return kx_hwverify(kx, w); }},
-      {"kx_raster_status",
-       [](kx_handle* kx, int* w, unsigned char* b) { return kx_raster_status(kx, 40, b, 332, w, 0); }},
-      {"kx_monitorinfo", [](kx_handle* kx, int*, unsigned char* b) { return kx_monitorinfo(kx, 0, b, 256); }},
-      {"kx_realtimeclock", [](kx_handle* kx, int* w, unsigned char*) { return kx_realtimeclock(kx, 0, w, 0); }},
-      {"kx_block_status", [](kx_handle* kx, int* w, unsigned char*) { return kx_block_status(kx, w, w + 35); }},
-      {"kx_read_blocks", [](kx_handle* kx, int* w, unsigned char* b) { return kx_read_blocks(kx, b, 512, w); }},
+      {"kx_raster_status", [](kx_handle* kx, int* w,
+                              unsigned char* b) { return kx_raster_status(kx, 40, b, 332, w, 0); }},
+      {"kx_monitorinfo",
+       [](kx_handle* kx, int*, unsigned char* b) { return kx_monitorinfo(kx, 0, b, 256); }},
+      {"kx_realtimeclock",
+       [](kx_handle* kx, int* w, unsigned char*) { return kx_realtimeclock(kx, 0, w, 0); }},
+      {"kx_block_status",
+       [](kx_handle* kx, int* w, unsigned char*) { return kx_block_status(kx, w, w + 35); }},
+      {"kx_read_blocks",
+       [](kx_handle* kx, int* w, unsigned char* b) { return kx_read_blocks(kx, b, 512, w); }},
       {"kx_read_blocks_selector",
-       [](kx_handle* kx, int* w, unsigned char* b) { return kx_read_blocks_selector(kx, 1, b, 512, w); }},
+       [](kx_handle* kx, int* w, unsigned char* b) {
+         return kx_read_blocks_selector(kx, 1, b, 512, w);
+       }},
       {"kx_debug", [](kx_handle* kx, int* w, unsigned char*) { return kx_debug(kx, 61, 0, 0, w); }},
-      {"kx_debug_text", [](kx_handle* kx, int*, unsigned char*) { return kx_debug_text(kx, "hello"); }},
+      {"kx_debug_text",
+       [](kx_handle* kx, int*, unsigned char*) { return kx_debug_text(kx, "hello"); }},
       {"kx_debug_signal", [](kx_handle* kx, int*, unsigned char*) { return kx_debug_signal(kx); }},
   };
   for (const Call& c : calls) {
@@ -352,12 +365,17 @@ TEST(InfoBoard, TraceLines) {
     EXPECT_EQ(board.debug_lines("kx_hwverify("),
               (std::vector<std::string>{"kx_hwverify(kx,) = KX_OK", "kx_hwverify(kx,) = KX_OK"}));
     EXPECT_EQ(board.debug_lines("kx_raster_status("),
-              std::vector<std::string>{"kx_raster_status(kx,rasterid=40,raster,rastersize,nrasters=7,spare) = KX_OK"});
+              std::vector<std::string>{
+                  "kx_raster_status(kx,rasterid=40,raster,rastersize,nrasters=7,spare) = KX_OK"});
     EXPECT_EQ(board.debug_lines("kx_monitorinfo("),
-              std::vector<std::string>{"kx_monitorinfo(kx,...) = KX_ERROR_BUFFERSIZE. Buffer too small."});
+              std::vector<std::string>{
+                  "kx_monitorinfo(kx,...) = KX_ERROR_BUFFERSIZE. Buffer too small."});
     const auto clock = board.debug_lines("kx_realtimeclock(");
     ASSERT_EQ(clock.size(), 1u);
-    EXPECT_TRUE(std::regex_match(clock[0], std::regex(R"(kx_realtimeclock\(kx,20\d\d/[01]\d/[0-3]\d-[0-2]\d:[0-5]\d:[0-6]\d-\d{6}\) = KX_OK)")))
+    EXPECT_TRUE(std::regex_match(
+        clock[0],
+        std::regex(
+            R"(kx_realtimeclock\(kx,20\d\d/[01]\d/[0-3]\d-[0-2]\d:[0-5]\d:[0-6]\d-\d{6}\) = KX_OK)")))
         << clock[0];
     EXPECT_TRUE(board.debug_lines("kx_block_status").empty()) << "no trace line of its own";
   }
@@ -370,7 +388,10 @@ TEST(InfoBoard, TraceLines) {
     EXPECT_TRUE(board.debug_lines("kx_hwverify(").empty());
     const auto clock = board.debug_lines("kx_realtimeclock(");
     ASSERT_EQ(clock.size(), 1u);
-    EXPECT_TRUE(std::regex_match(clock[0], std::regex(R"(kx_realtimeclock\(kx,2000/01/01-00:00:\d\d-\d{6}\) = KX_ERROR_WRONG_TIME\. Illegal time detected\.)")))
+    EXPECT_TRUE(std::regex_match(
+        clock[0],
+        std::regex(
+            R"(kx_realtimeclock\(kx,2000/01/01-00:00:\d\d-\d{6}\) = KX_ERROR_WRONG_TIME\. Illegal time detected\.)")))
         << clock[0];
   }
 }

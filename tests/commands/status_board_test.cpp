@@ -38,25 +38,40 @@ TEST(StatusBoard, RepliesBecomeTheRecord) {
     const char* what;
   };
   const Word words[] = {
-      {0, 256, "record size"},       {4, 0, "zero"},
-      {8, 40, "video mode word"},    {12, 1, "driver mode 4 translated"},
-      {16, 1920, "x size"},          {20, 1080, "y size"},
-      {24, 0, "I/O mode"},           {28, 8, "bits per component (R42+80)"},
-      {32, 0x00010002, "R26+24"},    {40, 2, "R26+20"},
-      {56, 32, "R26+36"},            {60, 48000, "R26+32"},
-      {76, 1, "bit 1 of R26+16"},    {100, 25, "frame rate R21+72"},
-      {104, 0, "zero"},              {108, 2, "R26+16 whole"},
-      {112, 1001, "R26+112"},        {116, 21, "R26+116"},
-      {120, 0x00020901, "R26+120"},  {128, 259200, "frame bytes x 64 >> 10"},
-      {136, 64, "R42+24"},           {140, 1, "one"},
-      {148, 1, "R42+152 set"},       {156, 0, "mode 4 not in the first set"},
+      {0, 256, "record size"},
+      {4, 0, "zero"},
+      {8, 40, "video mode word"},
+      {12, 1, "driver mode 4 translated"},
+      {16, 1920, "x size"},
+      {20, 1080, "y size"},
+      {24, 0, "I/O mode"},
+      {28, 8, "bits per component (R42+80)"},
+      {32, 0x00010002, "R26+24"},
+      {40, 2, "R26+20"},
+      {56, 32, "R26+36"},
+      {60, 48000, "R26+32"},
+      {76, 1, "bit 1 of R26+16"},
+      {100, 25, "frame rate R21+72"},
+      {104, 0, "zero"},
+      {108, 2, "R26+16 whole"},
+      {112, 1001, "R26+112"},
+      {116, 21, "R26+116"},
+      {120, 0x00020901, "R26+120"},
+      {128, 259200, "frame bytes x 64 >> 10"},
+      {136, 64, "R42+24"},
+      {140, 1, "one"},
+      {148, 1, "R42+152 set"},
+      {156, 0, "mode 4 not in the first set"},
       {160, 0, "mode 4 not in the second set"},
-      {168, 1, "one"},               {212, 1, "one"},
-      {224, 1, "sync mode R21+28"},  {228, 1, "R21+92"},
+      {168, 1, "one"},
+      {212, 1, "one"},
+      {224, 1, "sync mode R21+28"},
+      {228, 1, "R21+92"},
       {244, 25000, "rate in thousandths"},
   };
   for (const Word& word : words) {
-    EXPECT_EQ(r.at(word.offset), word.value) << "offset " << word.offset << " (" << word.what << ")";
+    EXPECT_EQ(r.at(word.offset), word.value)
+        << "offset " << word.offset << " (" << word.what << ")";
   }
 
   // The frame counter moves with time; the words derived from it must agree
@@ -67,7 +82,8 @@ TEST(StatusBoard, RepliesBecomeTheRecord) {
       << "the 64-bit byte count (above 4 GiB) in MiB";
   const std::uint32_t tc = r.at(248);
   const std::uint64_t decoded =
-      ((from_bcd(tc >> 24) * 60 + from_bcd((tc >> 16) & 255)) * 60 + from_bcd((tc >> 8) & 255)) * 25 +
+      ((from_bcd(tc >> 24) * 60 + from_bcd((tc >> 16) & 255)) * 60 + from_bcd((tc >> 8) & 255)) *
+          25 +
       from_bcd(tc & 255);
   EXPECT_EQ(decoded, frame_count) << std::hex << "timecode word " << tc;
 }
@@ -148,7 +164,8 @@ TEST(StatusBoard, TraceLine) {
     ASSERT_TRUE(board.ok());
     Record r;
     ASSERT_EQ(kx_status(board.kx(), r.w), KX_OK);
-    EXPECT_EQ(board.debug_lines("kx_status("), std::vector<std::string>{"kx_status(kx,info,00010002) = KX_OK"});
+    EXPECT_EQ(board.debug_lines("kx_status("),
+              std::vector<std::string>{"kx_status(kx,info,00010002) = KX_OK"});
   }
   {
     kxtest::OpenBoard board("trace=1");
@@ -162,8 +179,10 @@ TEST(StatusBoard, TraceLine) {
     ASSERT_TRUE(board.ok());
     Record r;
     ASSERT_EQ(kx_status(board.kx(), r.w), KX_ERROR_FIRMWARE);
-    EXPECT_EQ(board.debug_lines("kx_status("),
-              std::vector<std::string>{"kx_status(kx,info,00010002) = KX_ERROR_FIRMWARE. The firmware version is wrong."});
+    EXPECT_EQ(
+        board.debug_lines("kx_status("),
+        std::vector<std::string>{
+            "kx_status(kx,info,00010002) = KX_ERROR_FIRMWARE. The firmware version is wrong."});
   }
   {
     kxtest::OpenBoard board("trace=0,fail=42:30");

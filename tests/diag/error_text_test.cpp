@@ -55,7 +55,8 @@ constexpr TextCase kExactTexts[] = {
     {202, "KX_ERROR_VERSION. Version mismatch detected."},
     {219, "KX_ERROR_SLEEPING. Driver is still in sleep mode. Please reopen video board."},
     {226, "KX_ERROR_WRONG_TIME. Illegal time detected."},
-    {237, "KX_ERROR_DIRECT_CLOSED. This command cannot be done when a Direct API instance is closed."},
+    {237,
+     "KX_ERROR_DIRECT_CLOSED. This command cannot be done when a Direct API instance is closed."},
     {251, "KX_ERROR_32BITOVERFLOW. A value does not fit in 32 bits."},
     // No row of their own: unassigned numbers inside the range, the closing
     // row's own code, and values far outside.
@@ -109,7 +110,8 @@ TEST(ErrorText, EveryRowHasTheNameSentenceShape) {
     EXPECT_EQ(name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_"), std::string::npos)
         << "code " << row.code << ": " << text;
     ASSERT_GE(sentence.size(), 2u) << "code " << row.code;
-    EXPECT_TRUE(sentence.front() >= 'A' && sentence.front() <= 'Z') << "code " << row.code << ": " << text;
+    EXPECT_TRUE(sentence.front() >= 'A' && sentence.front() <= 'Z')
+        << "code " << row.code << ": " << text;
     EXPECT_EQ(sentence.back(), '.') << "code " << row.code << ": " << text;
   }
   // One row per KX_ERROR_* constant of the header.

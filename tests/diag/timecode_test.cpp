@@ -34,7 +34,8 @@ TEST(TimecodeFormat, Cases) {
     EXPECT_STREQ(buffer, c.want) << "word 0x" << std::hex << c.word;
     // Never more than 13 bytes, terminator included.
     for (std::size_t i = 13; i < sizeof buffer; ++i) {
-      ASSERT_EQ(buffer[i], '#') << "word 0x" << std::hex << c.word << " wrote byte " << std::dec << i;
+      ASSERT_EQ(buffer[i], '#') << "word 0x" << std::hex << c.word << " wrote byte " << std::dec
+                                << i;
     }
   }
 }
@@ -51,7 +52,10 @@ struct ParseCase {
 TEST(TimecodeParse, Cases) {
   const std::string long_digits(100, '7');
   const std::string many_groups = "1:2:3:4:5:6:7:8:9:10:11:12";
-  const std::string high_bytes = "\xC3\xA9" "12:\xFF" "34";
+  const std::string high_bytes =
+      "\xC3\xA9"
+      "12:\xFF"
+      "34";
   const ParseCase kCases[] = {
       {"01:00:00:00", 0x01000000u},
       {"01000000", 0x01000000u},
@@ -60,9 +64,9 @@ TEST(TimecodeParse, Cases) {
       {"-1000000", 0x01000000u},  // the sign is dropped
       {"1:2", 0x01020000u},
       {"12;34+56.78", 0x12345678u},
-      {"123:4567", 0x12450000u},   // digits past two in a group are ignored
-      {"1a:b2", 0x01020000u},      // other characters are skipped
-      {":::5", 0x00000005u},       // empty groups stay 00
+      {"123:4567", 0x12450000u},  // digits past two in a group are ignored
+      {"1a:b2", 0x01020000u},     // other characters are skipped
+      {":::5", 0x00000005u},      // empty groups stay 00
       {"", 0x00000000u},
       {"abc", 0x00000000u},
       {"12345", 0x00012345u},       // fewer than eight digits, no separator
@@ -76,7 +80,8 @@ TEST(TimecodeParse, Cases) {
     int word = -1;
     EXPECT_EQ(kx_timecode_parse(nullptr, c.text, &word), KX_OK) << "text '" << c.text << "'";
     EXPECT_EQ(static_cast<unsigned>(word), c.want)
-        << "text '" << c.text << "' want 0x" << std::hex << c.want << " got 0x" << static_cast<unsigned>(word);
+        << "text '" << c.text << "' want 0x" << std::hex << c.want << " got 0x"
+        << static_cast<unsigned>(word);
   }
 }
 

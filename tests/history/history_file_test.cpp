@@ -46,7 +46,8 @@ history::UpgradeRecord record_of(int board, int serial, std::size_t label_size =
   record.serial = serial;
   record.answer = history::Answer::upgraded;
   record.regions.push_back({1, history::RegionContents{"1.0.30.27", std::string(label_size, 'x')},
-                            history::RegionContents{"1.0.32.29", "fx"}, history::RegionResult::programmed, 0});
+                            history::RegionContents{"1.0.32.29", "fx"},
+                            history::RegionResult::programmed, 0});
   return record;
 }
 
@@ -67,8 +68,8 @@ struct ReadBack {
 ReadBack read_back(const std::string& path) {
   ReadBack read;
   read.ok = history::read_history(
-      at(path), [&](nlohmann::ordered_json&& record) { read.records.push_back(std::move(record)); }, read.history,
-      read.error);
+      at(path), [&](nlohmann::ordered_json&& record) { read.records.push_back(std::move(record)); },
+      read.history, read.error);
   return read;
 }
 
@@ -77,14 +78,10 @@ TEST(HistoryTime, UtcTextsReadBackAsSeconds) {
     const char* text;
     long long seconds;  // -1: not a time
   } cases[] = {
-      {"1970-01-01T00:00:00Z", 0},
-      {"2026-12-13T09:41:07Z", 1797154867},
-      {"2024-02-29T23:59:59Z", 1709251199},
-      {"2023-02-29T00:00:00Z", -1},  // no such day
-      {"2026-12-13T24:00:00Z", -1},
-      {"2026-12-13 09:41:07Z", -1},
-      {"2026-12-13T09:41:07", -1},
-      {"", -1},
+      {"1970-01-01T00:00:00Z", 0},          {"2026-12-13T09:41:07Z", 1797154867},
+      {"2024-02-29T23:59:59Z", 1709251199}, {"2023-02-29T00:00:00Z", -1},  // no such day
+      {"2026-12-13T24:00:00Z", -1},         {"2026-12-13 09:41:07Z", -1},
+      {"2026-12-13T09:41:07", -1},          {"", -1},
   };
   for (const auto& c : cases) {
     const auto seconds = history::utc_seconds(c.text);
@@ -138,7 +135,8 @@ void expect_whole_records(const std::string& path, int writers, int records_each
   for (const auto& record : read.records) {
     const int writer = record["board"];
     EXPECT_EQ(record["serial"], next_serial[writer]++);
-    EXPECT_EQ(record["regions"][0]["before"]["label"].get<std::string>().size(), std::size_t(9000 + 1000 * writer));
+    EXPECT_EQ(record["regions"][0]["before"]["label"].get<std::string>().size(),
+              std::size_t(9000 + 1000 * writer));
   }
 }
 
@@ -160,7 +158,8 @@ TEST(HistoryFile, ConcurrentThreadsAppendWholeLines) {
     writers.emplace_back([&, w] {
       std::string error;
       for (int i = 0; i < kRecords; ++i)
-        if (!history::append_record(at(path), history::record_line(record_of(w, i, 9000 + 1000 * w)), error))
+        if (!history::append_record(at(path),
+                                    history::record_line(record_of(w, i, 9000 + 1000 * w)), error))
           ++failures;
     });
   for (std::thread& writer : writers) writer.join();
@@ -224,7 +223,8 @@ TEST(HistoryLocation, TheVariableNamesTheFileOrSwitchesItOff) {
 #ifdef _WIN32
   EXPECT_EQ(location.path, std::string(std::getenv("ProgramData")) + "\\Orvix\\history.jsonl");
 #else
-  const std::string wanted = geteuid() == 0 ? "/var/lib/orvix/history.jsonl" : "/orvix/history.jsonl";
+  const std::string wanted =
+      geteuid() == 0 ? "/var/lib/orvix/history.jsonl" : "/orvix/history.jsonl";
   EXPECT_EQ(location.path.substr(location.path.size() - wanted.size()), wanted) << location.path;
 #endif
 }
@@ -245,7 +245,8 @@ TEST(HistoryFile, ConcurrentWritersAppendWholeLines) {
       std::string error;
       int failures = 0;
       for (int i = 0; i < kRecords; ++i)
-        if (!history::append_record(at(path), history::record_line(record_of(w, i, 9000 + 1000 * w)), error))
+        if (!history::append_record(at(path),
+                                    history::record_line(record_of(w, i, 9000 + 1000 * w)), error))
           ++failures;
       _exit(failures);
     }
@@ -261,10 +262,12 @@ TEST(HistoryFile, ConcurrentWritersAppendWholeLines) {
 
 TEST(HistoryFile, ADeviceOrAFolderInPlaceOfTheFileIsAnError) {
   std::string error;
-  EXPECT_FALSE(history::append_record(at("/dev/full"), history::record_line(record_of(0, 1)), error));
+  EXPECT_FALSE(
+      history::append_record(at("/dev/full"), history::record_line(record_of(0, 1)), error));
   EXPECT_NE(error, "");
   kxtest::TempDir dir;
-  EXPECT_FALSE(history::append_record(at(dir.path()), history::record_line(record_of(0, 1)), error));
+  EXPECT_FALSE(
+      history::append_record(at(dir.path()), history::record_line(record_of(0, 1)), error));
   EXPECT_NE(error, "");
 }
 #endif

@@ -44,8 +44,8 @@ class MixedBoards : public ::testing::Test {
   }
 
   SimProcess sim_{kxtest::front_options(
-      true, {"serial=1001", "serial=1002,driver=2.9.0.0", "devtype=22,serial=7", "serial=1003,cpld=1.0.0.0",
-             "serial=1004,failprogram=163"})};
+      true, {"serial=1001", "serial=1002,driver=2.9.0.0", "devtype=22,serial=7",
+             "serial=1003,cpld=1.0.0.0", "serial=1004,failprogram=163"})};
   kxtest::TempDir dir_;
   std::string path_ = dir_.path() + "/history.jsonl";
   kxtest::RunResult log_;
@@ -95,7 +95,8 @@ TEST_F(MixedBoards, OrvixinfoReadsTheHistoryBackAndSkipsATornLastLine) {
       EXPECT_EQ(document["records"][i].dump(), Json(records[i]).dump()) << i;
   }
   {
-    const auto r = orvixinfo_run::run({"--history", "--board", "3", "--json"}, {history_env(path_)});
+    const auto r =
+        orvixinfo_run::run({"--history", "--board", "3", "--json"}, {history_env(path_)});
     const Json document = Json::parse(r.out);
     ASSERT_EQ(document["records"].size(), 1u);
     EXPECT_EQ(document["records"][0]["serial"], 1003);
@@ -113,9 +114,10 @@ TEST_F(MixedBoards, OrvixinfoReadsTheHistoryBackAndSkipsATornLastLine) {
 
   const auto table = orvixinfo_run::run({"--history"}, {history_env(path_)});
   EXPECT_EQ(table.exit_code, 0);
-  for (const char* text : {"aborted", "driver: This upgrade requires driver version 2.9.1.0 or higher",
-                           "cpld: This update is only for cpldversion 2",
-                           "region 1 programming failed, region 2 programming failed"})
+  for (const char* text :
+       {"aborted", "driver: This upgrade requires driver version 2.9.1.0 or higher",
+        "cpld: This update is only for cpldversion 2",
+        "region 1 programming failed, region 2 programming failed"})
     EXPECT_NE(table.out.find(text), std::string::npos) << text << "\n" << table.out;
 }
 
@@ -134,7 +136,9 @@ TEST(HistoryConcurrency, TwoUpgradesAtOnceBothLandWhole) {
                                     "KX_SIM_NAMESPACE=" + sim.sim_namespace()};
   };
   kxtest::RunResult runs[2];
-  std::thread other([&] { runs[1] = orvixup_log::run({}, "y\n\n\n\n\n\n", orvixup_log::kQuickRunMs, env_of(second)); });
+  std::thread other([&] {
+    runs[1] = orvixup_log::run({}, "y\n\n\n\n\n\n", orvixup_log::kQuickRunMs, env_of(second));
+  });
   runs[0] = orvixup_log::run({}, "y\n\n\n\n\n\n", orvixup_log::kQuickRunMs, env_of(first));
   other.join();
   const auto records = records_of(path);
@@ -190,7 +194,9 @@ TEST(HistoryUnwritable, OneWarningLineAndNothingElseChanges) {
     const auto r = orvixup_log::run({}, "", orvixup_log::kQuickRunMs, {history_env(path)});
     EXPECT_EQ(r.out, baseline.out);
     EXPECT_EQ(r.exit_code, baseline.exit_code);
-    EXPECT_EQ(r.err.rfind("orvixup: warning: the upgrade history " + path + " cannot be written: ", 0), 0u)
+    EXPECT_EQ(
+        r.err.rfind("orvixup: warning: the upgrade history " + path + " cannot be written: ", 0),
+        0u)
         << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }

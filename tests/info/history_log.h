@@ -27,18 +27,19 @@ struct Module {
 struct CardLog {
   int card = -1;
   int serial = 0;
-  std::string text;                       // the card's part of the log
-  std::map<int, Module> before, after;    // flash reports, by region
-  std::vector<int> programmed;            // "Programming 10 <region> ..." lines, in order
-  std::set<int> verify_failed;            // "FAIL> map:<region>" or a failed read-back
-  std::set<int> failed;                   // "program: res=" after the region's programming line
+  std::string text;                     // the card's part of the log
+  std::map<int, Module> before, after;  // flash reports, by region
+  std::vector<int> programmed;          // "Programming 10 <region> ..." lines, in order
+  std::set<int> verify_failed;          // "FAIL> map:<region>" or a failed read-back
+  std::set<int> failed;                 // "program: res=" after the region's programming line
   bool aborted = false;
 };
 
 inline std::vector<CardLog> cards_of(const std::string& log) {
   std::vector<CardLog> cards;
   const std::regex card_line(R"(^Card (\d+) is of type .* \(s/n (-?\d+)\)$)");
-  const std::regex flash_line(R"(^pciflash(\d+)\s*: +(\S+) (?:beta \(\d+\) )?(?:\d{4}/\d\d/\d\d \d\d:\d\d )?(.*)$)");
+  const std::regex flash_line(
+      R"(^pciflash(\d+)\s*: +(\S+) (?:beta \(\d+\) )?(?:\d{4}/\d\d/\d\d \d\d:\d\d )?(.*)$)");
   const std::regex programming_line(R"(^Programming 10 (\d+) )");
   std::istringstream in(log);
   std::string line;
@@ -55,7 +56,8 @@ inline std::vector<CardLog> cards_of(const std::string& log) {
     CardLog& card = cards.back();
     card.text += line + "\n";
     if (line.find("Checking versions after upgrade") != std::string::npos) after = true;
-    if (std::regex_search(line, m, flash_line)) (after ? card.after : card.before)[std::stoi(m[1])] = {m[2], m[3]};
+    if (std::regex_search(line, m, flash_line))
+      (after ? card.after : card.before)[std::stoi(m[1])] = {m[2], m[3]};
     if (std::regex_search(line, m, programming_line)) card.programmed.push_back(std::stoi(m[1]));
     if (line.rfind("FAIL> map:", 0) == 0 || line.rfind("MVX_DEBUG_R_FLASH failed", 0) == 0)
       card.verify_failed.insert(card.programmed.back());
@@ -88,8 +90,10 @@ inline Json module_json(const std::map<int, Module>& report, int region) {
 
 // The record tells what the card's log shows; `check` is the refusal's
 // check when the card was refused.
-inline void expect_record_matches(const Json& record, const CardLog& card, const char* check = nullptr) {
-  SCOPED_TRACE("card " + std::to_string(card.card) + ":\n" + card.text + "record: " + record.dump());
+inline void expect_record_matches(const Json& record, const CardLog& card,
+                                  const char* check = nullptr) {
+  SCOPED_TRACE("card " + std::to_string(card.card) + ":\n" + card.text +
+               "record: " + record.dump());
   EXPECT_EQ(record["board"], card.card);
   EXPECT_EQ(record["serial"], card.serial);
   EXPECT_EQ(record["program"]["name"], "orvixup");

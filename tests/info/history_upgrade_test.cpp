@@ -18,7 +18,8 @@ using history_log::expect_record_matches;
 using history_log::records_of;
 
 TEST(HistoryUpgrade, RecordsOfAWholeUpgradeAndOfACorruptWordMatchTheLog) {
-  kxtest::SimProcess sim(kxtest::front_options(true, {"serial=1001", "serial=1002,corrupt=1:0x100"}));
+  kxtest::SimProcess sim(
+      kxtest::front_options(true, {"serial=1001", "serial=1002,corrupt=1:0x100"}));
   ASSERT_TRUE(sim.ready());
   kxtest::TempDir dir;
   const std::string history = "ORVIX_HISTORY=" + dir.path() + "/history.jsonl";

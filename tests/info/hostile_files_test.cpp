@@ -45,7 +45,9 @@ void write_file(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 // A program run through the shell, for the limits that only a process can
 // set on itself (umask, ulimit); `limits` is shell text such as "ulimit -f 8;".
@@ -91,9 +93,9 @@ class LockHolder {
 
 // What a case planted, so that it can be checked untouched afterwards.
 struct Planted {
-  std::string path;      // the name that the program is given
-  mode_t type = 0;       // of what stands there (lstat)
-  std::string victim;    // a file that a link points at, and its contents
+  std::string path;    // the name that the program is given
+  mode_t type = 0;     // of what stands there (lstat)
+  std::string victim;  // a file that a link points at, and its contents
   std::string victim_text;
 };
 
@@ -151,7 +153,8 @@ class HostileHistory : public ::testing::Test {
 
   // orvixup with the history at `path`: the run is the same as without a
   // history; when `refused`, the one warning says why the record was lost.
-  void expect_orvixup(const std::string& path, const std::string& why, const std::string& limits = "") {
+  void expect_orvixup(const std::string& path, const std::string& why,
+                      const std::string& limits = "") {
     const RunResult r = limits.empty()
                             ? orvixup_log::run({"--yes"}, "", orvixup_log::kQuickRunMs, {env(path)})
                             : run_limited(limits, {orvixup_log::orvixup(), "--yes"}, {env(path)});
@@ -160,7 +163,9 @@ class HostileHistory : public ::testing::Test {
     if (why.empty()) {
       EXPECT_EQ(r.err, "");
     } else {
-      EXPECT_TRUE(contains(r.err, "orvixup: warning: the upgrade history " + path + " cannot be written: ")) << r.err;
+      EXPECT_TRUE(
+          contains(r.err, "orvixup: warning: the upgrade history " + path + " cannot be written: "))
+          << r.err;
       EXPECT_TRUE(contains(r.err, why)) << r.err;
       EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
@@ -227,19 +232,23 @@ TEST_F(HostileHistory, OddHugeLockedAndLimitedHistoriesNeverStopTheProgramsAndLo
   for (const std::string& line : odd) text += line + "\n";
   write_file(path, text);
 
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--history"}, {"--history", "--json"}, {"--history", "--board", "0"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--history"},
+                                               {"--history", "--json"},
+                                               {"--history", "--board", "0"}}) {
     const RunResult r = orvixinfo_run::run(args, {env(path)});
     EXPECT_EQ(r.exit_code, 0) << args.back() << ": " << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), static_cast<long>(odd.size())) << r.err;
-    EXPECT_TRUE(contains(r.err, "line 2 is not a record (\"regions\" holds a value of another kind); skipped"))
+    EXPECT_TRUE(contains(
+        r.err, "line 2 is not a record (\"regions\" holds a value of another kind); skipped"))
         << r.err;
     EXPECT_TRUE(contains(r.out, "aborted")) << r.out;
   }
   // The last good record of the board is its last upgrade.
   const RunResult metrics = orvixinfo_run::run({"--prometheus"}, {env(path)});
   EXPECT_EQ(metrics.exit_code, 0) << metrics.err;
-  EXPECT_TRUE(contains(metrics.out, "orvix_board_last_upgrade_result{index=\"0\",serial=\"1001\",result=\"aborted\"} 1"))
+  EXPECT_TRUE(
+      contains(metrics.out,
+               "orvix_board_last_upgrade_result{index=\"0\",serial=\"1001\",result=\"aborted\"} 1"))
       << metrics.out;
 
   // A history far larger than the memory that orvixinfo may take, one
@@ -250,7 +259,8 @@ TEST_F(HostileHistory, OddHugeLockedAndLimitedHistoriesNeverStopTheProgramsAndLo
     ASSERT_GE(fd, 0);
     ASSERT_EQ(ftruncate(fd, 512L << 20), 0);
     close(fd);
-    const RunResult r = run_limited("ulimit -v 262144;", {orvixinfo_run::orvixinfo(), "--history"}, {env(huge)});
+    const RunResult r =
+        run_limited("ulimit -v 262144;", {orvixinfo_run::orvixinfo(), "--history"}, {env(huge)});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_TRUE(contains(r.err, "line 1 is torn")) << r.err;
     EXPECT_TRUE(contains(r.out, "No upgrade recorded.")) << r.out;
@@ -275,7 +285,8 @@ TEST_F(HostileHistory, OddHugeLockedAndLimitedHistoriesNeverStopTheProgramsAndLo
   for (const std::size_t size : {std::size_t{1024}, std::size_t{1000}}) {
     const std::string limited = dir_.path() + "/limited.jsonl";
     write_file(limited, std::string(size - 1, 'x') + "\n");
-    expect_orvixup(limited, size == 1024 ? "File too large" : "no room for the whole record", "ulimit -f 2;");
+    expect_orvixup(limited, size == 1024 ? "File too large" : "no room for the whole record",
+                   "ulimit -f 2;");
     EXPECT_EQ(read_file(limited).size(), size);
   }
 
@@ -304,8 +315,10 @@ TEST(HostileStateFolder, AFolderThatAnotherUserOwnsOrCanWriteIsRefused) {
     const char* says;
   } cases[] = {
       {"own folder", kNobody, 0700, 0, ""},
-      {"another user's folder", 0, 0755, orvixinfo_run::kError, "owned by another user (uid 0); refused"},
-      {"writable by others", kNobody, 0777, orvixinfo_run::kError, "writable by other users (mode 0777); refused"},
+      {"another user's folder", 0, 0755, orvixinfo_run::kError,
+       "owned by another user (uid 0); refused"},
+      {"writable by others", kNobody, 0777, orvixinfo_run::kError,
+       "writable by other users (mode 0777); refused"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -320,9 +333,11 @@ TEST(HostileStateFolder, AFolderThatAnotherUserOwnsOrCanWriteIsRefused) {
     ASSERT_EQ(chmod((folder + "/history.jsonl").c_str(), 0644), 0);
     ASSERT_EQ(chown(folder.c_str(), c.owner, kNogroup), 0);
     ASSERT_EQ(chmod(folder.c_str(), c.mode), 0);
-    const RunResult r = kxtest::run_program(
-        {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", program, "--history"}, "",
-        {"ORVIX_HISTORY=", "XDG_STATE_HOME=" + state, "HOME=/nonexistent"}, orvixinfo_run::kRunMs);
+    const RunResult r =
+        kxtest::run_program({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                             program, "--history"},
+                            "", {"ORVIX_HISTORY=", "XDG_STATE_HOME=" + state, "HOME=/nonexistent"},
+                            orvixinfo_run::kRunMs);
     EXPECT_EQ(r.exit_code, c.status) << r.out << r.err;
     EXPECT_TRUE(contains(r.err, c.says)) << r.err;
   }
@@ -367,8 +382,8 @@ TEST(HostileMetricsFile, OnlyARegularFileIsReplacedWholeReadableByAllAndUnderANa
   last_pid >> next;
   for (int pid = next + 1; pid < next + 200; ++pid)
     ASSERT_EQ(symlink(victim.c_str(), (path + "." + std::to_string(pid) + ".tmp").c_str()), 0);
-  const RunResult r = run_limited("umask 077;", {orvixinfo_run::orvixinfo(), "--prometheus", "--output", path},
-                                  no_history);
+  const RunResult r = run_limited(
+      "umask 077;", {orvixinfo_run::orvixinfo(), "--prometheus", "--output", path}, no_history);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(contains(read_file(path), "orvix_inventory_success")) << read_file(path);
   struct stat info {};
@@ -383,9 +398,10 @@ TEST(HostileMetricsFile, OnlyARegularFileIsReplacedWholeReadableByAllAndUnderANa
   EXPECT_EQ(limited.exit_code, orvixinfo_run::kError) << limited.err;
   EXPECT_TRUE(contains(limited.err, "File too large")) << limited.err;
   EXPECT_EQ(read_file(path), before);
-  const auto leftovers = std::count_if(std::filesystem::directory_iterator(dir.path()), {}, [](const auto& entry) {
-    return entry.path().filename().string().rfind("orvix.prom.", 0) == 0 && !entry.is_symlink();
-  });
+  const auto leftovers =
+      std::count_if(std::filesystem::directory_iterator(dir.path()), {}, [](const auto& entry) {
+        return entry.path().filename().string().rfind("orvix.prom.", 0) == 0 && !entry.is_symlink();
+      });
   EXPECT_EQ(leftovers, 0) << "a temporary file stayed behind";
 }
 
@@ -396,11 +412,13 @@ TEST(HostileSettings, ADebugFifoAnOverlongNamespaceAndForeignFoldersAreNamedNeve
   const Planted fifo = plant_fifo(dir.path(), "debug");
   // No simulator can be found under the namespace: the message says why,
   // and the debug output (a FIFO without a reader) holds nothing up.
-  const RunResult r = orvixup_log::run({"--yes"}, "", orvixup_log::kQuickRunMs,
-                                       {"KX_SIM_NAMESPACE=" + std::string(10000, 'n'), "KX_DEBUG_OUTPUT=" + fifo.path,
-                                        "KX_DEVICE_DIR=" + dir.path() + "/none"});
+  const RunResult r =
+      orvixup_log::run({"--yes"}, "", orvixup_log::kQuickRunMs,
+                       {"KX_SIM_NAMESPACE=" + std::string(10000, 'n'),
+                        "KX_DEBUG_OUTPUT=" + fifo.path, "KX_DEVICE_DIR=" + dir.path() + "/none"});
   EXPECT_EQ(r.exit_code, 255);
-  EXPECT_TRUE(contains(r.err, "KX_SIM_NAMESPACE is too long (10000 characters; at most 128)")) << r.err;
+  EXPECT_TRUE(contains(r.err, "KX_SIM_NAMESPACE is too long (10000 characters; at most 128)"))
+      << r.err;
   expect_untouched(fifo);
 
   // A device folder that others can write (or another user owns) is refused.
@@ -408,7 +426,8 @@ TEST(HostileSettings, ADebugFifoAnOverlongNamespaceAndForeignFoldersAreNamedNeve
   ASSERT_EQ(mkdir(open_folder.c_str(), 0777), 0);
   ASSERT_EQ(chmod(open_folder.c_str(), 0777), 0);
   const RunResult sim = kxtest::run_program(
-      {kxtest::program_path("ORVIXSIM_PATH"), "--device-dir", open_folder, "--board", "serial=1"}, "", {}, 20000);
+      {kxtest::program_path("ORVIXSIM_PATH"), "--device-dir", open_folder, "--board", "serial=1"},
+      "", {}, 20000);
   EXPECT_EQ(sim.exit_code, 1);
   EXPECT_TRUE(contains(sim.err, "writable by other users (mode 0777); refused")) << sim.err;
 }
@@ -420,9 +439,10 @@ TEST(HostileSettings, ASecondSimulatorOnTheSameFlashFileIsRefused) {
   ASSERT_TRUE(first.ready());
   const std::string before = read_file(flash);
   kxtest::TempDir devices;
-  const RunResult second = kxtest::run_program(
-      {kxtest::program_path("ORVIXSIM_PATH"), "--device-dir", devices.path(), "--board", "flash=" + flash}, "",
-      {"KX_SIM_NAMESPACE=" + kxtest::unique_namespace()}, 20000);
+  const RunResult second =
+      kxtest::run_program({kxtest::program_path("ORVIXSIM_PATH"), "--device-dir", devices.path(),
+                           "--board", "flash=" + flash},
+                          "", {"KX_SIM_NAMESPACE=" + kxtest::unique_namespace()}, 20000);
   EXPECT_EQ(second.exit_code, 1);
   EXPECT_TRUE(contains(second.err, "another process has it open (it is locked)")) << second.err;
   EXPECT_EQ(read_file(flash), before);

@@ -14,14 +14,15 @@ namespace {
 using namespace orvixinfo_run;
 using kxtest::SimProcess;
 
-const Json kIoctlFailed{{"code", 83}, {"text", "KX_ERROR_IOCTL_FAILED. An ioctl operation failed."}};
+const Json kIoctlFailed{{"code", 83},
+                        {"text", "KX_ERROR_IOCTL_FAILED. An ioctl operation failed."}};
 
 TEST(OrvixinfoErrors, EachFailingQueryIsNamedInTheBoardsError) {
   struct Case {
     const char* board;
     const char* during;
-    bool orvix;      // the device type was read
-    bool serial;     // the serial number was read
+    bool orvix;   // the device type was read
+    bool serial;  // the serial number was read
   };
   const Case cases[] = {
       {"fail=74.13:83", "device type query", false, false},

@@ -83,9 +83,8 @@ TEST(OrvixinfoCommandLine, HelpAndVersionGoToStandardOutput) {
 TEST(OrvixinfoCommandLine, BadArgumentsAreErrorsWithAMessage) {
   NoBoards none;
   const std::vector<std::vector<std::string>> cases = {
-      {"--board"},      {"--board", "8"}, {"--board", "-1"}, {"--board", "x"},
-      {"--board", ""},  {"--board=07"},   {"--frobnicate"},  {"--json=yes"},
-      {"PCI,card:0"},   {"--json", "-c"},
+      {"--board"},    {"--board", "8"}, {"--board", "-1"}, {"--board", "x"}, {"--board", ""},
+      {"--board=07"}, {"--frobnicate"}, {"--json=yes"},    {"PCI,card:0"},   {"--json", "-c"},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(args.back());
@@ -131,7 +130,8 @@ TEST(OrvixinfoBoards, OtherTypesAreListedWithoutVerdictAndCountAsNone) {
   }
   RunResult table = run({});
   EXPECT_EQ(table.exit_code, kNoOrvixBoard);
-  EXPECT_TRUE(std::regex_search(table.out, std::regex(R"(\n0 +Soltane +7 +-\n1 +Unknown card +1001 +-\n)")))
+  EXPECT_TRUE(
+      std::regex_search(table.out, std::regex(R"(\n0 +Soltane +7 +-\n1 +Unknown card +1001 +-\n)")))
       << table.out;
 }
 
@@ -140,21 +140,24 @@ TEST(OrvixinfoBoards, OtherTypesAreListedWithoutVerdictAndCountAsNone) {
 TEST(OrvixinfoVerdicts, OldImageSetAndEveryRefusalThroughTheDeviceFront) {
   kxtest::TempDir scratch;
   const std::string log = scratch.path() + "/board0.log";
-  SimProcess sim(kxtest::front_options(true, {"log=" + log, "driver=2.9.0.0", "options=1", "epld=0x10056",
-                               "cpld=1.0.0.0", "devtype=22,serial=7", "options=2,serial=4711",
-                               "driver=2.8.9.1,epld=0x10056"}));
+  SimProcess sim(kxtest::front_options(
+      true, {"log=" + log, "driver=2.9.0.0", "options=1", "epld=0x10056", "cpld=1.0.0.0",
+             "devtype=22,serial=7", "options=2,serial=4711", "driver=2.8.9.1,epld=0x10056"}));
   ASSERT_TRUE(sim.ready());
   const Json document = run_json({}, kUpgradeNeeded);
   const Json& boards = document["boards"];
   ASSERT_EQ(boards.size(), 8u);
 
-  const Json upgrade_all{{"state", "upgrade available"}, {"regions", {1, 2, 3, 4, 6}},
-                         {"check", nullptr}, {"reason", nullptr}};
+  const Json upgrade_all{{"state", "upgrade available"},
+                         {"regions", {1, 2, 3, 4, 6}},
+                         {"check", nullptr},
+                         {"reason", nullptr}};
   auto refused = [](const char* check, const char* reason) {
-    return Json{{"state", "refused"}, {"regions", Json::array()}, {"check", check}, {"reason", reason}};
+    return Json{
+        {"state", "refused"}, {"regions", Json::array()}, {"check", check}, {"reason", reason}};
   };
-  const Json driver_refusal =
-      refused("driver", "This upgrade requires driver version 2.9.1.0 or higher; Loaded driver is 2.9.0.0");
+  const Json driver_refusal = refused(
+      "driver", "This upgrade requires driver version 2.9.1.0 or higher; Loaded driver is 2.9.0.0");
   const Json wanted_verdicts[] = {
       upgrade_all,
       driver_refusal,
@@ -164,7 +167,8 @@ TEST(OrvixinfoVerdicts, OldImageSetAndEveryRefusalThroughTheDeviceFront) {
       nullptr,
       upgrade_all,
       // Several faults: the first check in the upgrade's order names it.
-      refused("driver", "This upgrade requires driver version 2.9.1.0 or higher; Loaded driver is 2.8.9.1"),
+      refused("driver",
+              "This upgrade requires driver version 2.9.1.0 or higher; Loaded driver is 2.8.9.1"),
   };
   for (int i = 0; i < 8; ++i) {
     SCOPED_TRACE("board " + std::to_string(i));
@@ -214,11 +218,13 @@ TEST(OrvixinfoVerdicts, OldImageSetAndEveryRefusalThroughTheDeviceFront) {
   RunResult table = run({});
   EXPECT_EQ(table.exit_code, kUpgradeNeeded);
   EXPECT_EQ(table.err, "");
-  for (const char* row : {R"(\n0 +Orvix +1001 +2\.9\.1\.0 +2\.0\.0\.0 +0x10055 fx100-sx55 +0x0 +33554432 +upgrade available \(regions 1, 2, 3, 4, 6\)\n)",
-                          R"(\n1 +Orvix +1001 +2\.9\.0\.0 .* refused \(driver\)\n)",
-                          R"(\n4 +Orvix .* refused \(cpld\)\n)", R"(\n5 +Soltane +7 +-\n)",
-                          R"(\n  Verdict: refused: This upgrade is not for Vexa \(4\.5\)\n)",
-                          R"(\n  1 +pciflash1 +1\.0\.30\.27 +2013-06-12 \d\d:\d\d +fx 20130612 30\.27 +1\.0\.32\.29 fx 20110408 32\.29\n)"})
+  for (
+      const char* row :
+      {R"(\n0 +Orvix +1001 +2\.9\.1\.0 +2\.0\.0\.0 +0x10055 fx100-sx55 +0x0 +33554432 +upgrade available \(regions 1, 2, 3, 4, 6\)\n)",
+       R"(\n1 +Orvix +1001 +2\.9\.0\.0 .* refused \(driver\)\n)",
+       R"(\n4 +Orvix .* refused \(cpld\)\n)", R"(\n5 +Soltane +7 +-\n)",
+       R"(\n  Verdict: refused: This upgrade is not for Vexa \(4\.5\)\n)",
+       R"(\n  1 +pciflash1 +1\.0\.30\.27 +2013-06-12 \d\d:\d\d +fx 20130612 30\.27 +1\.0\.32\.29 fx 20110408 32\.29\n)"})
     EXPECT_TRUE(std::regex_search(table.out, std::regex(row))) << row << " in:\n" << table.out;
 
   // One board alone; nothing was written to any board.
@@ -254,11 +260,10 @@ TEST(OrvixinfoErrors, ABoardThatFailsMidInventoryIsAnErrorAndTheOthersAreStillLi
   const Json& boards = document["boards"];
   ASSERT_EQ(boards.size(), 3u);
   EXPECT_EQ(boards[0]["verdict"]["state"], "upgrade available");
-  EXPECT_EQ(boards[1]["error"],
-            (Json{{"code", 83},
-                  {"text", "KX_ERROR_IOCTL_FAILED. An ioctl operation failed."},
-                  {"during", "flash contents (kx_version_status)"},
-                  {"unanswered", false}}));
+  EXPECT_EQ(boards[1]["error"], (Json{{"code", 83},
+                                      {"text", "KX_ERROR_IOCTL_FAILED. An ioctl operation failed."},
+                                      {"during", "flash contents (kx_version_status)"},
+                                      {"unanswered", false}}));
   EXPECT_EQ(boards[1]["verdict"], nullptr);
   // What was read before the failure is still shown.
   EXPECT_EQ(boards[1]["driver_version"], version("2.9.1.0", {2, 9, 1, 0}));
@@ -266,10 +271,12 @@ TEST(OrvixinfoErrors, ABoardThatFailsMidInventoryIsAnErrorAndTheOthersAreStillLi
 
   RunResult table = run({});
   EXPECT_EQ(table.exit_code, kError);
-  EXPECT_EQ(table.err,
-            "orvixinfo: board 1: flash contents (kx_version_status) failed: 83 'KX_ERROR_IOCTL_FAILED. "
-            "An ioctl operation failed.'\n");
-  EXPECT_TRUE(std::regex_search(table.out, std::regex(R"(\n1 +Orvix +1001 .* error\n)"))) << table.out;
+  EXPECT_EQ(
+      table.err,
+      "orvixinfo: board 1: flash contents (kx_version_status) failed: 83 'KX_ERROR_IOCTL_FAILED. "
+      "An ioctl operation failed.'\n");
+  EXPECT_TRUE(std::regex_search(table.out, std::regex(R"(\n1 +Orvix +1001 .* error\n)")))
+      << table.out;
 }
 
 TEST(OrvixinfoErrors, ABoardInUseByAnotherProgramIsAnErrorNotAMissingBoard) {
@@ -286,14 +293,14 @@ TEST(OrvixinfoErrors, ABoardInUseByAnotherProgramIsAnErrorNotAMissingBoard) {
   ASSERT_EQ(boards.size(), 2u);
   EXPECT_EQ(boards[0]["serial_number"], 1001);
   EXPECT_EQ(boards[0]["verdict"]["state"], "upgrade available");
-  EXPECT_EQ(boards[1]["error"],
-            (Json{{"code", KX_ERROR_DEVICEINUSE},
-                  {"text", "KX_ERROR_DEVICEINUSE. The device is in use."},
-                  {"during", "open"},
-                  {"unanswered", false}}));
+  EXPECT_EQ(boards[1]["error"], (Json{{"code", KX_ERROR_DEVICEINUSE},
+                                      {"text", "KX_ERROR_DEVICEINUSE. The device is in use."},
+                                      {"during", "open"},
+                                      {"unanswered", false}}));
   EXPECT_EQ(boards[1]["verdict"], nullptr);
   EXPECT_EQ(table.exit_code, kError);
-  EXPECT_NE(table.err.find("orvixinfo: board 2: open failed: 161 "), std::string::npos) << table.err;
+  EXPECT_NE(table.err.find("orvixinfo: board 2: open failed: 161 "), std::string::npos)
+      << table.err;
 }
 
 TEST(OrvixinfoErrors, ASimulatorKilledMidInventoryEndsTheRunWithAnError) {
@@ -302,7 +309,8 @@ TEST(OrvixinfoErrors, ASimulatorKilledMidInventoryEndsTheRunWithAnError) {
   // open in the debug output says when it is there.
   kxtest::TempDir scratch;
   const std::string debug = scratch.path() + "/debug.txt";
-  SimProcess sim(kxtest::front_options(true, {"", "trace=2,sleep=1000,log=" + scratch.path() + "/board1.log"}));
+  SimProcess sim(kxtest::front_options(
+      true, {"", "trace=2,sleep=1000,log=" + scratch.path() + "/board1.log"}));
   ASSERT_TRUE(sim.ready());
   RunResult result;
   std::thread runner([&] { result = run({"--json"}, {"KX_DEBUG_OUTPUT=" + debug}); });

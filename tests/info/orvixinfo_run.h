@@ -29,7 +29,8 @@ inline std::string orvixinfo() {
   return installed != nullptr && *installed != '\0' ? installed : ORVIXINFO_BUILD_PATH;
 }
 
-inline RunResult run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+inline RunResult run(const std::vector<std::string>& args,
+                     const std::vector<std::string>& env = {}) {
   std::vector<std::string> argv{orvixinfo()};
   argv.insert(argv.end(), args.begin(), args.end());
   // Answers wait on an input that never ends: orvixinfo must neither read

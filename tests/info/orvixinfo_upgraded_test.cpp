@@ -28,8 +28,10 @@ TEST(OrvixinfoUpgraded, EveryRegionHoldsTheImageSetAfterOrvixupRan) {
 
   const Json document = run_json({}, kUpToDate);
   const Json& b = document["boards"][0];
-  EXPECT_EQ(b["verdict"], (Json{{"state", "up to date"}, {"regions", Json::array()},
-                                {"check", nullptr}, {"reason", nullptr}}));
+  EXPECT_EQ(b["verdict"], (Json{{"state", "up to date"},
+                                {"regions", Json::array()},
+                                {"check", nullptr},
+                                {"reason", nullptr}}));
   const Json& set = document["image_set"]["regions"];
   ASSERT_EQ(set.size(), 5u);
   for (const Json& planned : set) {
@@ -52,8 +54,10 @@ TEST(OrvixinfoUpgraded, EveryRegionHoldsTheImageSetAfterOrvixupRan) {
 
   const RunResult table = run({});
   EXPECT_EQ(table.exit_code, kUpToDate);
-  EXPECT_TRUE(std::regex_search(table.out, std::regex(R"(\n0 +Orvix +1001 .* up to date\n)"))) << table.out;
-  EXPECT_TRUE(std::regex_search(table.out, std::regex(R"(\n  6 +pciflash6 +1\.0\.32\.29 .* sx 20120416 4\.11 +same\n)")))
+  EXPECT_TRUE(std::regex_search(table.out, std::regex(R"(\n0 +Orvix +1001 .* up to date\n)")))
+      << table.out;
+  EXPECT_TRUE(std::regex_search(
+      table.out, std::regex(R"(\n  6 +pciflash6 +1\.0\.32\.29 .* sx 20120416 4\.11 +same\n)")))
       << table.out;
 }
 

@@ -36,8 +36,8 @@ using kxtest::SimProcess;
 // Boards of every kind: the upgrade available, refused by each kind of check,
 // another device type.
 const std::vector<std::string> kMixedBoards = {
-    "serial=3001", "serial=3002,driver=2.9.0.0", "serial=3003,epld=0x10056", "devtype=22,serial=7",
-    "serial=3004,cpld=1.0.0.0", "serial=3005,options=1"};
+    "serial=3001",         "serial=3002,driver=2.9.0.0", "serial=3003,epld=0x10056",
+    "devtype=22,serial=7", "serial=3004,cpld=1.0.0.0",   "serial=3005,options=1"};
 
 // The series that every run must show, whatever the time and duration.
 const char* const kWantedSeries[] = {
@@ -88,9 +88,12 @@ class MetricsFixture : public ::testing::Test {
 TEST_F(MetricsFixture, PromtoolFindsNothingToReport) {
   const auto r = orvixinfo_run::run({"--prometheus"}, {history_});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  for (const char* series : kWantedSeries) EXPECT_NE(r.out.find(series), std::string::npos) << series << "\n" << r.out;
+  for (const char* series : kWantedSeries)
+    EXPECT_NE(r.out.find(series), std::string::npos) << series << "\n" << r.out;
   const auto check = kxtest::run_program({tool("promtool"), "check", "metrics"}, r.out, {}, 60000);
-  EXPECT_EQ(check.exit_code, 0) << "promtool missing or failed (scripts/install-deps.sh installs it)\n" << check.err;
+  EXPECT_EQ(check.exit_code, 0)
+      << "promtool missing or failed (scripts/install-deps.sh installs it)\n"
+      << check.err;
   EXPECT_EQ(check.out + check.err, "");
 }
 
@@ -101,7 +104,8 @@ TEST_F(MetricsFixture, OutputReplacesTheFileInOneStep) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "");
   const std::string text = read_file(file);
-  for (const char* series : kWantedSeries) EXPECT_NE(text.find(series), std::string::npos) << series;
+  for (const char* series : kWantedSeries)
+    EXPECT_NE(text.find(series), std::string::npos) << series;
   // Nothing is left beside it.
   std::vector<std::string> names;
   DIR* folder = opendir(dir_.path().c_str());
@@ -111,7 +115,8 @@ TEST_F(MetricsFixture, OutputReplacesTheFileInOneStep) {
   EXPECT_EQ(names, (std::vector<std::string>{".", "..", "history.jsonl", "orvix.prom"}));
 
   // A file that cannot be replaced is an error, and the old one stays.
-  const auto bad = orvixinfo_run::run({"--prometheus", "--output", dir_.path() + "/none/orvix.prom"}, {history_});
+  const auto bad = orvixinfo_run::run(
+      {"--prometheus", "--output", dir_.path() + "/none/orvix.prom"}, {history_});
   EXPECT_EQ(bad.exit_code, orvixinfo_run::kError);
   EXPECT_EQ(bad.err.rfind("orvixinfo: cannot write the metrics: ", 0), 0u) << bad.err;
 }
@@ -124,7 +129,8 @@ std::string sorted_labels(const std::string& series) {
   const std::string inner = series.substr(open + 1, close - open - 1);
   const std::regex label(R"re((\w+)="((?:[^"\\]|\\.)*)")re");
   std::vector<std::string> labels;
-  for (auto it = std::sregex_iterator(inner.begin(), inner.end(), label); it != std::sregex_iterator(); ++it)
+  for (auto it = std::sregex_iterator(inner.begin(), inner.end(), label);
+       it != std::sregex_iterator(); ++it)
     labels.push_back(it->str());
   std::sort(labels.begin(), labels.end());
   std::string text = series.substr(0, open + 1);
@@ -163,7 +169,8 @@ std::string get_metrics(int port) {
     if (write(s, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
       char buffer[65536];
       ssize_t got = 0;
-      while ((got = read(s, buffer, sizeof buffer)) > 0) reply.append(buffer, static_cast<std::size_t>(got));
+      while ((got = read(s, buffer, sizeof buffer)) > 0)
+        reply.append(buffer, static_cast<std::size_t>(got));
     }
   }
   close(s);
@@ -176,9 +183,10 @@ std::string get_metrics(int port) {
 class NodeExporter {
  public:
   NodeExporter(int port, const std::string& folder, const std::string& log) {
-    const std::vector<std::string> args = {
-        tool("prometheus-node-exporter"), "--web.listen-address=127.0.0.1:" + std::to_string(port),
-        "--collector.disable-defaults", "--collector.textfile", "--collector.textfile.directory=" + folder};
+    const std::vector<std::string> args = {tool("prometheus-node-exporter"),
+                                           "--web.listen-address=127.0.0.1:" + std::to_string(port),
+                                           "--collector.disable-defaults", "--collector.textfile",
+                                           "--collector.textfile.directory=" + folder};
     pid_ = fork();
     if (pid_ == 0) {
       prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -214,10 +222,13 @@ class NodeExporter {
 };
 
 TEST_F(MetricsFixture, NodeExporterServesTheBoardsSeries) {
-  ASSERT_EQ(kxtest::run_program({tool("prometheus-node-exporter"), "--version"}, "", {}, 60000).exit_code, 0)
+  ASSERT_EQ(
+      kxtest::run_program({tool("prometheus-node-exporter"), "--version"}, "", {}, 60000).exit_code,
+      0)
       << "prometheus-node-exporter is missing (scripts/install-deps.sh installs it)";
   kxtest::TempDir textfiles;
-  const auto r = orvixinfo_run::run({"--prometheus", "--output", textfiles.path() + "/orvix.prom"}, {history_});
+  const auto r = orvixinfo_run::run({"--prometheus", "--output", textfiles.path() + "/orvix.prom"},
+                                    {history_});
   ASSERT_EQ(r.exit_code, 0) << r.err;
 
   const int port = free_port();
@@ -233,7 +244,8 @@ TEST_F(MetricsFixture, NodeExporterServesTheBoardsSeries) {
     std::this_thread::yield();
   }
   ASSERT_NE(page.find("orvix_board_info"), std::string::npos)
-      << "node_exporter did not serve the file:\n" << page << read_file(logs.path() + "/node_exporter.log");
+      << "node_exporter did not serve the file:\n"
+      << page << read_file(logs.path() + "/node_exporter.log");
   for (const char* series : kWantedSeries)
     EXPECT_NE(page.find(sorted_labels(series)), std::string::npos) << sorted_labels(series);
   // The file was read without an error.

@@ -34,10 +34,13 @@ const char* const kHistoryOff = "ORVIX_HISTORY=off";
 
 // orvixup --yes over every board of the running simulator.
 RunResult upgrade(const std::string& history_env) {
-  return kxtest::run_program({kxtest::program_path("ORVIXUP_PATH"), "--yes"}, "", {history_env}, kUpgradeRunMs);
+  return kxtest::run_program({kxtest::program_path("ORVIXUP_PATH"), "--yes"}, "", {history_env},
+                             kUpgradeRunMs);
 }
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 TEST(UpgradeFailed, ACorruptWordIsFoundInTheHistoryAndByTheReadBack) {
   for (const bool device : {false, true}) {
@@ -58,7 +61,8 @@ TEST(UpgradeFailed, ACorruptWordIsFoundInTheHistoryAndByTheReadBack) {
     const Json& verdict = document["boards"][bad]["verdict"];
     EXPECT_EQ(verdict["state"], "upgrade failed");
     EXPECT_EQ(verdict["regions"], Json::array({1}));
-    const std::string reason = verdict["reason"].is_string() ? verdict["reason"].get<std::string>() : "";
+    const std::string reason =
+        verdict["reason"].is_string() ? verdict["reason"].get<std::string>() : "";
     EXPECT_TRUE(contains(reason, "region 1 verification failed in the upgrade of 20")) << reason;
     EXPECT_TRUE(contains(reason, "(upgrade history)")) << reason;
     if (device) {
@@ -68,8 +72,9 @@ TEST(UpgradeFailed, ACorruptWordIsFoundInTheHistoryAndByTheReadBack) {
 
     const std::string index = std::to_string(bad);
     const RunResult metrics = run({"--prometheus"}, {history});
-    EXPECT_TRUE(contains(metrics.out, "orvix_board_state{index=\"" + index +
-                                          "\",serial=\"1002\",state=\"upgrade_failed\",check=\"\"} 1"))
+    EXPECT_TRUE(
+        contains(metrics.out, "orvix_board_state{index=\"" + index +
+                                  "\",serial=\"1002\",state=\"upgrade_failed\",check=\"\"} 1"))
         << metrics.out;
     EXPECT_TRUE(contains(metrics.out, "orvix_board_state{index=\"" + index +
                                           "\",serial=\"1002\",state=\"up_to_date\",check=\"\"} 0"))
@@ -80,13 +85,18 @@ TEST(UpgradeFailed, ACorruptWordIsFoundInTheHistoryAndByTheReadBack) {
     const Json& found = document["boards"][bad];
     EXPECT_EQ(found["verify"]["state"], "differs");
     ASSERT_EQ(found["verify"]["regions"].size(), 5u);
-    EXPECT_EQ(found["verify"]["regions"][0],
-              (Json{{"region", 1}, {"label", "fx 20110408 32.29"}, {"result", "differs"}, {"differing_words", 1},
-                    {"first_offset", 0x100}, {"error", nullptr}}));
-    for (std::size_t k = 1; k < 5; ++k) EXPECT_EQ(found["verify"]["regions"][k]["result"], "matches") << k;
+    EXPECT_EQ(found["verify"]["regions"][0], (Json{{"region", 1},
+                                                   {"label", "fx 20110408 32.29"},
+                                                   {"result", "differs"},
+                                                   {"differing_words", 1},
+                                                   {"first_offset", 0x100},
+                                                   {"error", nullptr}}));
+    for (std::size_t k = 1; k < 5; ++k)
+      EXPECT_EQ(found["verify"]["regions"][k]["result"], "matches") << k;
     EXPECT_EQ(found["verdict"]["state"], "upgrade failed");
-    EXPECT_EQ(found["verdict"]["reason"],
-              "region 1 differs from its image in 1 word, the first at offset 0x00000100 (read-back)");
+    EXPECT_EQ(
+        found["verdict"]["reason"],
+        "region 1 differs from its image in 1 word, the first at offset 0x00000100 (read-back)");
 
     if (device) {
       // The healthy board reads back whole: status 0.
@@ -105,10 +115,12 @@ struct PipedUpdater {
   pid_t pid = -1;
 
   PipedUpdater() {
-    const std::string command = "echo $$; exec '" + kxtest::program_path("ORVIXUP_PATH") + "' --yes 2>&1";
+    const std::string command =
+        "echo $$; exec '" + kxtest::program_path("ORVIXUP_PATH") + "' --yes 2>&1";
     out = popen(command.c_str(), "r");
     char line[64] = {};
-    if (out != nullptr && std::fgets(line, sizeof line, out) != nullptr) pid = static_cast<pid_t>(std::atol(line));
+    if (out != nullptr && std::fgets(line, sizeof line, out) != nullptr)
+      pid = static_cast<pid_t>(std::atol(line));
   }
   ~PipedUpdater() {
     if (pid > 0) kill(pid, SIGKILL);
@@ -155,7 +167,8 @@ TEST(UpgradeFailed, AnUpgradeKilledWhileItWritesTheLastRegionIsNotUpToDateAfterA
     const Json document = run_json({}, kUpgradeNeeded, {"ORVIX_HISTORY=" + history});
     const Json& verdict = document["boards"][0]["verdict"];
     EXPECT_EQ(verdict["state"], "upgrade failed");
-    const std::string reason = verdict["reason"].is_string() ? verdict["reason"].get<std::string>() : "";
+    const std::string reason =
+        verdict["reason"].is_string() ? verdict["reason"].get<std::string>() : "";
     EXPECT_TRUE(contains(reason, "never finished (upgrade history)")) << reason;
   }
 }
@@ -172,7 +185,8 @@ TEST(UpgradeFailed, AStoppedServerEndsTheInventoryWithAnErrorNamingTheBoard) {
     RunResult result;
     std::chrono::steady_clock::time_point ended;
     std::thread runner([&] {
-      result = kxtest::run_program({orvixinfo(), "--json", "--verify"}, "", {kHistoryOff}, kRunLimitMs);
+      result =
+          kxtest::run_program({orvixinfo(), "--json", "--verify"}, "", {kHistoryOff}, kRunLimitMs);
       ended = std::chrono::steady_clock::now();
     });
     // Stopped in the middle of the read-back: a thousand answers of the
@@ -188,15 +202,18 @@ TEST(UpgradeFailed, AStoppedServerEndsTheInventoryWithAnErrorNamingTheBoard) {
     sim.signal(SIGCONT);
     ASSERT_TRUE(reading) << "orvixinfo never read the flash back";
 
-    EXPECT_LT(ended - stopped, kLimitAfterStop) << "orvixinfo did not end within a minute of the stop";
+    EXPECT_LT(ended - stopped, kLimitAfterStop)
+        << "orvixinfo did not end within a minute of the stop";
     EXPECT_EQ(result.exit_code, kError) << result.err;
     EXPECT_TRUE(contains(result.err, "orvixinfo: board 0: ")) << result.err;
-    EXPECT_TRUE(contains(result.err, "the board does not answer and is not asked again")) << result.err;
+    EXPECT_TRUE(contains(result.err, "the board does not answer and is not asked again"))
+        << result.err;
     const Json document = Json::parse(result.out, nullptr, false);
     ASSERT_FALSE(document.is_discarded()) << result.out;
     const Json& error = document["boards"][0]["error"];
     EXPECT_EQ(error["unanswered"], true) << error.dump();
-    EXPECT_TRUE(error["during"].is_string() && !error["during"].get<std::string>().empty()) << error.dump();
+    EXPECT_TRUE(error["during"].is_string() && !error["during"].get<std::string>().empty())
+        << error.dump();
   }
 }
 

@@ -15,11 +15,14 @@ namespace {
 using Json = nlohmann::ordered_json;
 using orvixinfo::BoardInfo;
 
-Json record(int serial, const char* answer, const char* time, std::vector<std::string> results = {}) {
+Json record(int serial, const char* answer, const char* time,
+            std::vector<std::string> results = {}) {
   Json regions = Json::array();
   int region = 1;
-  for (const std::string& result : results) regions.push_back(Json{{"region", region++}, {"result", result}});
-  return Json{{"schema", 1}, {"time", time}, {"serial", serial}, {"answer", answer}, {"regions", regions}};
+  for (const std::string& result : results)
+    regions.push_back(Json{{"region", region++}, {"result", result}});
+  return Json{
+      {"schema", 1}, {"time", time}, {"serial", serial}, {"answer", answer}, {"regions", regions}};
 }
 
 history::History history_of(std::vector<Json> records) {
@@ -39,24 +42,39 @@ TEST(UpgradeFailure, FromTheHistoryOfTheBoard) {
   };
   const std::vector<Case> cases = {
       {"nothing recorded", {}, nullptr, {}},
-      {"a whole upgrade", {record(7, "started", t1), record(7, "upgraded", t1, {"programmed", "programmed"})},
-       nullptr, {}},
-      {"an upgrade recorded before start records existed", {record(7, "upgraded", t1, {"programmed"})}, nullptr, {}},
+      {"a whole upgrade",
+       {record(7, "started", t1), record(7, "upgraded", t1, {"programmed", "programmed"})},
+       nullptr,
+       {}},
+      {"an upgrade recorded before start records existed",
+       {record(7, "upgraded", t1, {"programmed"})},
+       nullptr,
+       {}},
       {"a region that failed its read-back",
        {record(7, "started", t1), record(7, "upgraded", t2, {"programmed", "verification failed"})},
-       "region 2 verification failed in the upgrade of 2026-12-13T10:00:00Z (upgrade history)", {2}},
-      {"started and never finished", {record(7, "upgraded", t1, {"programmed"}), record(7, "started", t2)},
-       "the upgrade started 2026-12-13T10:00:00Z never finished (upgrade history)", {}},
+       "region 2 verification failed in the upgrade of 2026-12-13T10:00:00Z (upgrade history)",
+       {2}},
+      {"started and never finished",
+       {record(7, "upgraded", t1, {"programmed"}), record(7, "started", t2)},
+       "the upgrade started 2026-12-13T10:00:00Z never finished (upgrade history)",
+       {}},
       {"a refusal after a cut-off upgrade repairs nothing",
        {record(7, "started", t1), record(7, "refused", t2)},
-       "the upgrade started 2026-12-13T09:00:00Z never finished (upgrade history)", {}},
+       "the upgrade started 2026-12-13T09:00:00Z never finished (upgrade history)",
+       {}},
       {"a successful upgrade after a failed one",
        {record(7, "upgraded", t1, {"programming failed"}), record(7, "started", t2),
         record(7, "upgraded", t2, {"programmed"})},
-       nullptr, {}},
-      {"another board's failures", {record(8, "started", t1), record(8, "upgraded", t1, {"programming failed"})},
-       nullptr, {}},
-      {"records without a serial number or answer", {Json{{"answer", "started"}}, Json{{"serial", 7}}}, nullptr, {}},
+       nullptr,
+       {}},
+      {"another board's failures",
+       {record(8, "started", t1), record(8, "upgraded", t1, {"programming failed"})},
+       nullptr,
+       {}},
+      {"records without a serial number or answer",
+       {Json{{"answer", "started"}}, Json{{"serial", 7}}},
+       nullptr,
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -91,19 +109,21 @@ TEST(UpgradeFailure, JoinsHistoryAndReadBackAndLeavesARefusalAlone) {
   orvixinfo::judge_upgrades(boards, &history);
   EXPECT_EQ(boards[0].verdict->kind, orvixup::VerdictKind::upgrade_failed);
   EXPECT_EQ(boards[0].verdict->regions, std::vector<int>{1});
-  EXPECT_EQ(boards[0].verdict->finding,
-            "region 1 verification failed in the upgrade of 2026-12-13T09:00:00Z (upgrade history); "
-            "region 1 differs from its image in 3 words, the first at offset 0x00000100 (read-back)");
+  EXPECT_EQ(
+      boards[0].verdict->finding,
+      "region 1 verification failed in the upgrade of 2026-12-13T09:00:00Z (upgrade history); "
+      "region 1 differs from its image in 3 words, the first at offset 0x00000100 (read-back)");
   EXPECT_EQ(boards[1].verdict->kind, orvixup::VerdictKind::refused);
 
   // The metrics: the state, and one contents series per region read back.
   const std::string text = orvixinfo::prometheus_document(boards, history, {});
-  for (const char* series : {
-           R"(orvix_board_state{index="0",serial="7",state="upgrade_failed",check=""} 1)",
-           R"(orvix_board_state{index="0",serial="7",state="up_to_date",check=""} 0)",
-           R"(orvix_flash_region_contents{index="0",serial="7",region="1",label="fx",state="differs"} 1)",
-           R"(orvix_flash_region_contents{index="0",serial="7",region="2",label="s1",state="matches"} 1)",
-       })
+  for (
+      const char* series : {
+          R"(orvix_board_state{index="0",serial="7",state="upgrade_failed",check=""} 1)",
+          R"(orvix_board_state{index="0",serial="7",state="up_to_date",check=""} 0)",
+          R"(orvix_flash_region_contents{index="0",serial="7",region="1",label="fx",state="differs"} 1)",
+          R"(orvix_flash_region_contents{index="0",serial="7",region="2",label="s1",state="matches"} 1)",
+      })
     EXPECT_NE(text.find(series), std::string::npos) << series << "\n" << text;
 }
 

@@ -21,10 +21,10 @@ inline std::string hex(int word) {
 }
 
 // An input text with its non-printable bytes escaped.
-inline std::string shown(const char *text) {
+inline std::string shown(const char* text) {
   if (text == nullptr) return "(null)";
   std::string out = "\"";
-  for (const char *c = text; *c != '\0'; ++c) {
+  for (const char* c = text; *c != '\0'; ++c) {
     const unsigned char byte = static_cast<unsigned char>(*c);
     if (byte < 0x20 || byte >= 0x7F) {
       char escaped[8];
@@ -40,12 +40,12 @@ inline std::string shown(const char *text) {
 // Runs `format` on a buffer of `size` bytes followed by guard bytes and
 // returns the text; fails the test when the text is not terminated inside
 // the buffer or a guard byte changed.
-inline std::string format_guarded(std::size_t size, const std::function<void(char *)> &format) {
+inline std::string format_guarded(std::size_t size, const std::function<void(char*)>& format) {
   constexpr std::size_t kGuard = 64;
   constexpr char kFill = '\x5A';
   std::vector<char> buffer(size + kGuard, kFill);
   format(buffer.data());
-  const void *nul = std::memchr(buffer.data(), '\0', size);
+  const void* nul = std::memchr(buffer.data(), '\0', size);
   EXPECT_NE(nul, nullptr) << "text not terminated within " << size << " bytes";
   for (std::size_t i = size; i < buffer.size(); ++i) {
     if (buffer[i] != kFill) {

@@ -13,7 +13,7 @@ using modestest::hex;
 using modestest::shown;
 
 struct ParseCase {
-  const char *text;
+  const char* text;
   int start;
   int want;
 };
@@ -55,7 +55,7 @@ TEST(IoMode, Parse) {
       {"/RGB", 0, -1},
       {"rgb", 0, -1},
       {"RGB/12/HEAD/601/274/FULL/CLIP/HEAD/BOGUS", 0, 0x10F0009},  // ninth token unread
-      {"RGB/HEAD/HEAD/HEAD/HEAD/HEAD/HEAD/BOGUS", 0, -1},     // eighth token read
+      {"RGB/HEAD/HEAD/HEAD/HEAD/HEAD/HEAD/BOGUS", 0, -1},          // eighth token read
       {long31_then_head.c_str(), 0, -1},
       {long_cut.c_str(), 0, -1},
       {"RGB/\xC3\x9C", 0, -1},
@@ -64,12 +64,12 @@ TEST(IoMode, Parse) {
       {"RGB/HEAD", 4, 0x10000},
       {"RGB/HEAD", 3, -1},  // a '/' at the start gives an empty token
       {"RGB", 3, 0},
-      {"RGB/8", 4, -1},     // "8" is no keyword for YUV422
+      {"RGB/8", 4, -1},  // "8" is no keyword for YUV422
       {"x/HEAD/HEAD/HEAD/HEAD/HEAD/HEAD/HEAD/BOGUS", 2, 0x10000},
-      {"RGB", 4, -1},       // past the text
+      {"RGB", 4, -1},  // past the text
       {"RGB", -2, -1},
   };
-  for (const ParseCase &c : cases) {
+  for (const ParseCase& c : cases) {
     EXPECT_EQ(hex(kx_iomode_parse(c.text, c.start)), hex(c.want))
         << "input " << shown(c.text) << " start " << c.start;
   }
@@ -78,7 +78,7 @@ TEST(IoMode, Parse) {
 
 struct FormatCase {
   int word;
-  const char *want;
+  const char* want;
 };
 
 TEST(IoMode, Format) {
@@ -92,31 +92,31 @@ TEST(IoMode, Format) {
       {0x113, "unknown"},
       {0x20A, "YUV422STEREO"},  // second code without bit 15: unread
       {0x8000, "YUV422YUV422"},
-      {0xF000, "YUV422unknown"},  // second code 0x70
+      {0xF000, "YUV422unknown"},                                        // second code 0x70
       {0x1000000 | 0x100000 | 0x8000 | 0x0100, "YUV422/CLIPRGB/HEAD"},  // no second CLIP
       {0x0F000000, "YUV422/CLIP"},
       // Longest: 47 characters.
       {static_cast<int>(0x01598A0Au), "YUV422STEREO/HEAD/274/CLIPYUV422STEREO/HEAD/601"},
   };
-  for (const FormatCase &c : cases) {
-    EXPECT_EQ(format_guarded(48, [&](char *buffer) { kx_iomode_format(c.word, buffer); }), c.want)
+  for (const FormatCase& c : cases) {
+    EXPECT_EQ(format_guarded(48, [&](char* buffer) { kx_iomode_format(c.word, buffer); }), c.want)
         << "input " << hex(c.word);
   }
 }
 
 TEST(IoMode, NamesAndSuffixes) {
   const FormatCase names[] = {
-      {0, "YUV422"},       {6, "RGBA_SHIFT2"}, {10, "YUV422STEREO"}, {18, "YUV422A/12"},
-      {0x113, "unknown"},  {0xFF, "unknown"},  {0x7FFFFF09, "RGB/12"}, {-256, "YUV422"},
+      {0, "YUV422"},      {6, "RGBA_SHIFT2"}, {10, "YUV422STEREO"},   {18, "YUV422A/12"},
+      {0x113, "unknown"}, {0xFF, "unknown"},  {0x7FFFFF09, "RGB/12"}, {-256, "YUV422"},
   };
-  for (const FormatCase &c : names) {
+  for (const FormatCase& c : names) {
     EXPECT_STREQ(kx_iomode_name(c.word), c.want) << "input " << hex(c.word);
   }
   struct SuffixCase {
-    const char *(*function)(int);
-    const char *function_name;
+    const char* (*function)(int);
+    const char* function_name;
     int word;
-    const char *want;
+    const char* want;
   };
   const SuffixCase suffixes[] = {
       {kx_iomode_range_suffix, "range", 0x10000, "/HEAD"},
@@ -130,7 +130,7 @@ TEST(IoMode, NamesAndSuffixes) {
       {kx_iomode_clip_suffix, "clip", 0x1000000, "/CLIP"},
       {kx_iomode_clip_suffix, "clip", static_cast<int>(0xFEFFFFFFu), ""},
   };
-  for (const SuffixCase &c : suffixes) {
+  for (const SuffixCase& c : suffixes) {
     EXPECT_STREQ(c.function(c.word), c.want) << c.function_name << " of " << hex(c.word);
   }
 }

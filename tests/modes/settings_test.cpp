@@ -15,7 +15,7 @@ using modestest::shown;
 
 struct FormatCase {
   int word;
-  const char *want;
+  const char* want;
 };
 
 TEST(SettingTexts, AnalogOutput) {
@@ -23,19 +23,19 @@ TEST(SettingTexts, AnalogOutput) {
       {0x4421, "colorbar forcentsc blacklevel0 RGBS "},
       {0, "auto blacklevel7.5 YC "},
       {0x1110, "input forcepal blacklevel7.5 YUV "},
-      {0x5322, "black forcentsc CVBS "},  // black level 2 writes nothing
+      {0x5322, "black forcentsc CVBS "},       // black level 2 writes nothing
       {0x3240, "output blacklevel7.5 YUVS "},  // forced standard 4 writes nothing
-      {0x6500, "blacklevel7.5 "},  // source 5, format 6: nothing
-      {0x7FF0000, "auto blacklevel7.5 YC "},  // bits above 15 are not read
-      {0x6532, ""},  // no field has a word
+      {0x6500, "blacklevel7.5 "},              // source 5, format 6: nothing
+      {0x7FF0000, "auto blacklevel7.5 YC "},   // bits above 15 are not read
+      {0x6532, ""},                            // no field has a word
       {0x3412, "colorbar forcepal YUVS "},
       {0x4420, "colorbar forcentsc blacklevel7.5 RGBS "},  // longest: 38 characters
       {0x4424, "colorbar forcentsc RGBS "},
   };
-  for (const FormatCase &c : cases) {
+  for (const FormatCase& c : cases) {
     int written = -1;
     const std::string got =
-        format_guarded(39, [&](char *buffer) { written = kx_analog_format(c.word, buffer); });
+        format_guarded(39, [&](char* buffer) { written = kx_analog_format(c.word, buffer); });
     EXPECT_EQ(got, c.want) << "input " << hex(c.word);
     EXPECT_EQ(written, static_cast<int>(got.size())) << "input " << hex(c.word);
   }
@@ -53,10 +53,10 @@ TEST(SettingTexts, VtrStatus) {
        "Offline Standby Stop Eject Rewind Forward Record Play Jog Var Shuttle "
        "CassetteOut RefVideoMissing TapeTrouble HardError Local "},  // 126 characters
   };
-  for (const FormatCase &c : cases) {
+  for (const FormatCase& c : cases) {
     int written = -1;
     const std::string got = format_guarded(
-        127, [&](char *buffer) { written = kx_vtrstatus_format(buffer, 12345, c.word); });
+        127, [&](char* buffer) { written = kx_vtrstatus_format(buffer, 12345, c.word); });
     EXPECT_EQ(got, c.want) << "input " << hex(c.word);
     EXPECT_EQ(written, static_cast<int>(got.size())) << "input " << hex(c.word);
   }
@@ -64,12 +64,11 @@ TEST(SettingTexts, VtrStatus) {
 
 TEST(SettingTexts, OperatingModes) {
   const FormatCase cases[] = {
-      {0, "Unknown"},  {1, "Black"},    {2, "Live"},     {3, "Display"},
-      {4, "Record"},   {5, "VtrLoad"},  {6, "VtrSave"},  {7, "VtrEdit"},
-      {8, "Timeline"}, {9, "Colorbar"}, {10, "Unknown"}, {-1, "Unknown"},
-      {0x101, "Unknown"},
+      {0, "Unknown"},  {1, "Black"},    {2, "Live"},        {3, "Display"},  {4, "Record"},
+      {5, "VtrLoad"},  {6, "VtrSave"},  {7, "VtrEdit"},     {8, "Timeline"}, {9, "Colorbar"},
+      {10, "Unknown"}, {-1, "Unknown"}, {0x101, "Unknown"},
   };
-  for (const FormatCase &c : cases) {
+  for (const FormatCase& c : cases) {
     EXPECT_STREQ(kx_opmode_name(c.word), c.want) << "input " << c.word;
   }
   EXPECT_EQ(kx_opmode_name(3), kx_opmode_name(3)) << "same pointer";
@@ -86,14 +85,14 @@ TEST(SettingTexts, TrackFormat) {
       {-1, "VT123456789abcdefgK"},
       {0x1000, ""},
   };
-  for (const FormatCase &c : cases) {
-    EXPECT_EQ(format_guarded(20, [&](char *buffer) { kx_tracks_format(c.word, buffer); }), c.want)
+  for (const FormatCase& c : cases) {
+    EXPECT_EQ(format_guarded(20, [&](char* buffer) { kx_tracks_format(c.word, buffer); }), c.want)
         << "input " << hex(c.word);
   }
 }
 
 struct TrackParseCase {
-  const char *letters;
+  const char* letters;
   int want;
 };
 
@@ -123,7 +122,7 @@ TEST(SettingTexts, TrackParse) {
       {"V\xC3\xA9", -1},
       {"\xFF", -1},
   };
-  for (const TrackParseCase &c : cases) {
+  for (const TrackParseCase& c : cases) {
     EXPECT_EQ(hex(kx_tracks_parse(c.letters)), hex(c.want)) << "input " << shown(c.letters);
   }
   EXPECT_EQ(kx_tracks_parse(nullptr), -1);

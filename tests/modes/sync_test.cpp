@@ -15,8 +15,8 @@ using modestest::hex;
 using modestest::shown;
 
 struct SyncModeParseCase {
-  const char *text;
-  const char *second;  // may be null
+  const char* text;
+  const char* second;  // may be null
   int want;
 };
 
@@ -59,7 +59,7 @@ TEST(SyncMode, Parse) {
       {"", nullptr, -1},
       {"ext\xC3\xA9", nullptr, -1},
   };
-  for (const SyncModeParseCase &c : cases) {
+  for (const SyncModeParseCase& c : cases) {
     EXPECT_EQ(hex(kx_syncmode_parse(c.text, c.second)), hex(c.want))
         << "input " << shown(c.text) << " second " << shown(c.second);
   }
@@ -68,7 +68,7 @@ TEST(SyncMode, Parse) {
 
 struct FormatCase {
   int word;
-  const char *want;
+  const char* want;
 };
 
 TEST(SyncMode, FormatAndSource) {
@@ -81,34 +81,33 @@ TEST(SyncMode, FormatAndSource) {
       {0x100002, "sdtv-genlock analog"},
       {0x100003, "sdtv-genlock digital"},  // longest named text: 20 characters
       {0x10000A, "sdtv-ltc"},
-      {0x100006, "mode=6(00100006)"},      // the prefix is not kept
+      {0x100006, "mode=6(00100006)"},  // the prefix is not kept
       {11, "mode=11(0000000b)"},
       {-1, "mode=65535(ffffffff)"},
   };
-  for (const FormatCase &c : formats) {
-    EXPECT_EQ(format_guarded(21, [&](char *buffer) { kx_syncmode_format(c.word, buffer); }),
-              c.want)
+  for (const FormatCase& c : formats) {
+    EXPECT_EQ(format_guarded(21, [&](char* buffer) { kx_syncmode_format(c.word, buffer); }), c.want)
         << "input " << hex(c.word);
   }
 
   const FormatCase sources[] = {
-      {0, "Freerun"}, {1, "Video In"}, {2, "Ref In"}, {3, "Ref In"},
+      {0, "Freerun"},       {1, "Video In"},     {2, "Ref In"},  {3, "Ref In"},
       {0x100007, "Ref In"}, {0x30008, "Ref In"}, {4, "unknown"}, {9, "unknown"},
       {0x10000, "Freerun"}, {-1, "unknown"},
   };
-  for (const FormatCase &c : sources) {
+  for (const FormatCase& c : sources) {
     EXPECT_STREQ(kx_syncsource_name(c.word), c.want) << "input " << hex(c.word);
   }
 }
 
 struct SyncOutParseCase {
-  std::vector<const char *> words;
+  std::vector<const char*> words;
   int want;
 };
 
-std::string joined(const std::vector<const char *> &words) {
+std::string joined(const std::vector<const char*>& words) {
   std::string out;
-  for (const char *word : words) out += (out.empty() ? "" : ", ") + shown(word);
+  for (const char* word : words) out += (out.empty() ? "" : ", ") + shown(word);
   return "{" + out + "}";
 }
 
@@ -147,23 +146,22 @@ TEST(SyncOutput, Parse) {
       {{"bilevel", "1e1"}, 0x00640001},
       {{"bilevel", "1e999"}, -1},
       {{"bilevel", "99999999999999999999999999999999"}, -1},
-      {{"bilevel", "500", "trilevel"}, 2},      // a base word after a failed level
-      {{"bilevel", "500", "2.5"}, -1},          // a level does not revive a failure
+      {{"bilevel", "500", "trilevel"}, 2},  // a base word after a failed level
+      {{"bilevel", "500", "2.5"}, -1},      // a level does not revive a failure
       // A level before any base word leaves the result a failure.
       {{"2.5"}, -1},
       {{"2.5", "main"}, -1},
       {{"2.5", "bilevel"}, 1},
   };
-  for (const SyncOutParseCase &c : cases) {
-    EXPECT_EQ(hex(kx_syncout_parse(static_cast<int>(c.words.size()), c.words.data())),
-              hex(c.want))
+  for (const SyncOutParseCase& c : cases) {
+    EXPECT_EQ(hex(kx_syncout_parse(static_cast<int>(c.words.size()), c.words.data())), hex(c.want))
         << "input " << joined(c.words);
   }
-  const char *words[] = {"bilevel", "main"};
+  const char* words[] = {"bilevel", "main"};
   EXPECT_EQ(kx_syncout_parse(1, words), 1) << "only `count` words are read";
   EXPECT_EQ(kx_syncout_parse(-3, words), -1);
   EXPECT_EQ(kx_syncout_parse(2, nullptr), -1);
-  const char *with_null[] = {"bilevel", nullptr};
+  const char* with_null[] = {"bilevel", nullptr};
   EXPECT_EQ(kx_syncout_parse(2, with_null), -1);
 }
 
@@ -180,9 +178,8 @@ TEST(SyncOutput, Format) {
       {0x00050006, "default 0.5v"},
       {0x00FF20FF, "mode=255(00ff20ff) module 25.5v"},  // longest: 31 characters
   };
-  for (const FormatCase &c : cases) {
-    EXPECT_EQ(format_guarded(32, [&](char *buffer) { kx_syncout_format(c.word, buffer); }),
-              c.want)
+  for (const FormatCase& c : cases) {
+    EXPECT_EQ(format_guarded(32, [&](char* buffer) { kx_syncout_format(c.word, buffer); }), c.want)
         << "input " << hex(c.word);
   }
 }
@@ -192,11 +189,11 @@ TEST(SyncOutput, LevelsRoundTrip) {
   for (int tenths = 1; tenths <= 255; ++tenths) {
     char level[16];
     std::snprintf(level, sizeof level, "%d.%d", tenths / 10, tenths % 10);
-    const char *words[] = {"trilevel", "module", level};
+    const char* words[] = {"trilevel", "module", level};
     const int word = kx_syncout_parse(3, words);
     char want[48];
     std::snprintf(want, sizeof want, "trilevel module %sv", level);
-    EXPECT_EQ(format_guarded(32, [&](char *buffer) { kx_syncout_format(word, buffer); }), want)
+    EXPECT_EQ(format_guarded(32, [&](char* buffer) { kx_syncout_format(word, buffer); }), want)
         << "input level " << level << " word " << hex(word);
   }
 }

@@ -17,13 +17,13 @@ using modestest::hex;
 using modestest::shown;
 
 struct ParseCase {
-  const char *text;
+  const char* text;
   int start;
   int want;
 };
 
 void run_cases(std::initializer_list<ParseCase> cases) {
-  for (const ParseCase &c : cases) {
+  for (const ParseCase& c : cases) {
     EXPECT_EQ(hex(kx_videomode_parse(c.text, c.start)), hex(c.want))
         << "input " << shown(c.text) << " start " << c.start;
   }
@@ -124,8 +124,7 @@ TEST(VideoModeParse, Keywords) {
       {"PAL/25I/PACKED", 0, 0x00004000},
       // Bit 31 makes the word negative; it is still a result, not -1.
       {"PAL/25I/BOTTOM2TOP", 0, KX_MODE_STORAGE_BOTTOM2TOP},
-      {"NTSC/BOTTOM2TOP/FRAME/PACKED/RGB/10B/AUDIO8CH/16", 0,
-       static_cast<int>(0xC66B4001u)},
+      {"NTSC/BOTTOM2TOP/FRAME/PACKED/RGB/10B/AUDIO8CH/16", 0, static_cast<int>(0xC66B4001u)},
       {"PAL/25I/YUV2QT", 0, -1},  // named colour mode without a keyword
       {"PAL/25I/frame", 0, -1},
       {"PAL/25I/FRAME/", 0, 0x40000000},  // a trailing slash adds no token
@@ -137,8 +136,8 @@ TEST(VideoModeParse, NumbersAsRasters) {
       {"1234/RGB", 0, 0x000B04D2},
       {"0", 0, 0},
       {"8191", 0, 0x1FFF},
-      {"8192/RGB", 0, 0x000B2000},  // unmasked: spills past the raster field
-      {"12abc/RGB", 0, 0x000B000C}, // leading digits only
+      {"8192/RGB", 0, 0x000B2000},   // unmasked: spills past the raster field
+      {"12abc/RGB", 0, 0x000B000C},  // leading digits only
       {"4157", 0, 0x103D},
       {"99999999999", 0, static_cast<int>(0x4876E7FFu)},  // kept modulo 2^32
   });
@@ -154,7 +153,7 @@ TEST(VideoModeParse, TokenSplitting) {
   const std::string long_keyword = "PAL/25I/" + long40;
   const std::string long_then_frame = "PAL/25I/" + long31 + "/FRAME";
   run_cases({
-      {"/25I", 0, -1},   // leading slash: empty first token
+      {"/25I", 0, -1},  // leading slash: empty first token
       {"/", 0, -1},
       {"PAL//FRAME", 0, -1},
       {"PAL//", 0, -1},
@@ -166,7 +165,9 @@ TEST(VideoModeParse, TokenSplitting) {
       // Eight slots: the eighth token is read, a ninth never is.
       {"PAL/25I/FRAME/FRAME/FRAME/FRAME/FRAME/FRAME/BOGUS", 0, 0x40000000},
       {"PAL/25I/FRAME/FRAME/FRAME/FRAME/FRAME/BOGUS", 0, -1},
-      {"PAL/25I/FRAME/FRAME/FRAME/FRAME/FRAME/FRAME/BOGUS/" "\xFF", 0, 0x40000000},
+      {"PAL/25I/FRAME/FRAME/FRAME/FRAME/FRAME/FRAME/BOGUS/"
+       "\xFF",
+       0, 0x40000000},
       // Bytes outside ASCII are ordinary, unknown characters.
       {"PAL/\xC3\xA9", 0, -1},
       {"\xFF\xFE", 0, -1},
@@ -181,7 +182,7 @@ TEST(VideoModeParse, StartIndex) {
       {"PAL/25I", 3, -1},                // "25I" is no keyword
       {"x///", 1, 0},
       {"x/RGB/PACKED", 1, 0x000B4000},
-      {"x/SMPTE274", 1, -1},             // slot 0 is not examined
+      {"x/SMPTE274", 1, -1},  // slot 0 is not examined
       // Seven slots after the start: the seventh is read, an eighth never is.
       {"x/FRAME/FRAME/FRAME/FRAME/FRAME/FRAME/FRAME/BOGUS", 1, 0x40000000},
       {"x/FRAME/FRAME/FRAME/FRAME/FRAME/FRAME/BOGUS", 1, -1},
@@ -200,14 +201,14 @@ TEST(VideoModeParse, StartIndex) {
 TEST(VideoModeParse, FamilyTableAgreesWithRasterNames) {
   // First tokens that are other spellings of a family, or whose word
   // carries more than a raster.
-  const std::string aliases[] = {"FILM2K",  "FILM2K_1556", "FILM2K_1080", "NTSCHRC",
-                                 "PAL10B",  "PALHR10B",    "NTSC10B",     "NTSCHR10B"};
+  const std::string aliases[] = {"FILM2K", "FILM2K_1556", "FILM2K_1080", "NTSCHRC",
+                                 "PAL10B", "PALHR10B",    "NTSC10B",     "NTSCHR10B"};
   int checked = 0;
-  for (const kx::modes::FamilyRow &family : kx::modes::video_families()) {
+  for (const kx::modes::FamilyRow& family : kx::modes::video_families()) {
     const std::string first(family.first);
     EXPECT_EQ(hex(kx_videomode_parse(first.c_str(), 0)), hex(static_cast<int>(family.fallback)))
         << "input " << first;
-    for (const kx::modes::RateRow &rate : family.rates) {
+    for (const kx::modes::RateRow& rate : family.rates) {
       const std::string text = first + "/" + std::string(rate.rate);
       const int word = kx_videomode_parse(text.c_str(), 0);
       EXPECT_EQ(hex(word), hex(static_cast<int>(rate.word))) << "input " << text;
@@ -217,8 +218,9 @@ TEST(VideoModeParse, FamilyTableAgreesWithRasterNames) {
           << "input " << text << " names raster " << hex(word) << " \"" << name << "\"";
       ++checked;
     }
-    for (const kx::modes::ClockRow &clock : family.clocks) {
-      const std::string text = first + "/" + std::string(clock.rate) + "/" + std::string(clock.clock);
+    for (const kx::modes::ClockRow& clock : family.clocks) {
+      const std::string text =
+          first + "/" + std::string(clock.rate) + "/" + std::string(clock.clock);
       const int word = kx_videomode_parse(text.c_str(), 0);
       EXPECT_EQ(hex(word), hex(static_cast<int>(clock.word))) << "input " << text;
       const std::string name = kx_raster_name(word);
@@ -238,7 +240,8 @@ TEST(VideoModeParse, FieldNamesParseBack) {
     const std::string name = kx_colormode_name(color);
     if (name == "?colormode?" || name == "YUV2QT") continue;
     const std::string text = "SMPTE274/25I/10B/" + name;
-    EXPECT_EQ(hex(kx_videomode_parse(text.c_str(), 0)), hex(0x02000028 | color)) << "input " << text;
+    EXPECT_EQ(hex(kx_videomode_parse(text.c_str(), 0)), hex(0x02000028 | color))
+        << "input " << text;
   }
   for (int bits = 0; bits < 64; ++bits) {
     const int depth = ((bits & 0x3) << 24) | ((bits >> 2) << 27);
@@ -246,7 +249,8 @@ TEST(VideoModeParse, FieldNamesParseBack) {
     const std::string name = kx_nbits_name(depth);
     if (name == "?nbits?") continue;
     const std::string text = "PAL/25I/RGB/16/" + name;
-    EXPECT_EQ(hex(kx_videomode_parse(text.c_str(), 0)), hex(0x040B0000 | depth)) << "input " << text;
+    EXPECT_EQ(hex(kx_videomode_parse(text.c_str(), 0)), hex(0x040B0000 | depth))
+        << "input " << text;
   }
 }
 

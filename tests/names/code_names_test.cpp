@@ -97,12 +97,9 @@ struct TableShape {
 // name repeats once per 256 codes), and every name carries its family prefix.
 TEST(CodeNames, EveryTableNamesExactlyItsRows) {
   const TableShape kShapes[] = {
-      {FN(kx_master_name), "KX_MASTER_", 43},
-      {FN(kx_query_name), "KX_QUERY_", 200},
-      {FN(kx_option_name), "KX_OPTION_", 226},
-      {FN(kx_vtrslave_name), "KX_VTRSLAVE_", 40 * 4},
-      {FN(kx_matrix_name), "KX_MATRIX_", 21 * 4},
-      {FN(kx_matrixtype_name), "KX_MATRIXTYPE_", 7 * 4},
+      {FN(kx_master_name), "KX_MASTER_", 43},     {FN(kx_query_name), "KX_QUERY_", 200},
+      {FN(kx_option_name), "KX_OPTION_", 226},    {FN(kx_vtrslave_name), "KX_VTRSLAVE_", 40 * 4},
+      {FN(kx_matrix_name), "KX_MATRIX_", 21 * 4}, {FN(kx_matrixtype_name), "KX_MATRIXTYPE_", 7 * 4},
   };
   const char* const no_name = kx_master_name(-1);
   for (const TableShape& t : kShapes) {
@@ -116,7 +113,8 @@ TEST(CodeNames, EveryTableNamesExactlyItsRows) {
         continue;
       }
       ++named;
-      EXPECT_EQ(std::string(got).rfind(t.prefix, 0), 0u) << t.fn_name << "(" << code << ") = " << got;
+      EXPECT_EQ(std::string(got).rfind(t.prefix, 0), 0u)
+          << t.fn_name << "(" << code << ") = " << got;
     }
     EXPECT_EQ(named, t.named) << t.fn_name;
   }

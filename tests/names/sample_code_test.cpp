@@ -26,7 +26,8 @@ std::vector<Sample> mark_and_code(std::uint32_t code) {
 // Lays the walked samples out as the reader expects them: each frame holds
 // `pairs` sample pairs of which only the first pair is walked; the rest of a
 // frame is filled with `filler`.
-std::vector<std::uint8_t> lay_out(const std::vector<Sample>& walked, int pairs, std::uint8_t filler) {
+std::vector<std::uint8_t> lay_out(const std::vector<Sample>& walked, int pairs,
+                                  std::uint8_t filler) {
   const std::size_t frame = static_cast<std::size_t>(pairs) * 8;
   std::vector<std::uint8_t> bytes(((walked.size() + 1) / 2) * frame, filler);
   for (std::size_t i = 0; i < walked.size(); ++i) {
@@ -58,28 +59,33 @@ TEST(DecodeSampleCode, Cases) {
   const std::vector<Sample> tail{kZero};
   const SampleCase kCases[] = {
       {"plain frames", concat(mark_and_code(code), tail), 1, 0, 0, code},
-      {"three pairs a frame, skipped bytes look like the mark", concat(mark_and_code(code), tail), 3, 0xFF, 0, code},
+      {"three pairs a frame, skipped bytes look like the mark", concat(mark_and_code(code), tail),
+       3, 0xFF, 0, code},
       {"eight pairs a frame", concat(mark_and_code(0xFFFFFFFEu), tail), 8, 0xFF, 0, 0xFFFFFFFEu},
-      {"noise before the mark", concat(concat({kZero, kOne, kOne}, mark_and_code(code)), tail), 1, 0, 0, code},
+      {"noise before the mark", concat(concat({kZero, kOne, kOne}, mark_and_code(code)), tail), 1,
+       0, 0, code},
       {"broken mark restarts the search",
        concat(concat({kMark, kMark, kMark, kZero}, mark_and_code(code)), tail), 1, 0, 0, code},
       {"next byte below 255 breaks the mark",
        concat(concat({kMark, kMark, kMark, {255, 254}}, mark_and_code(code)), tail), 1, 0, 0, code},
-      {"a fifth mark sample is bit 0", concat(concat({kMark}, mark_and_code(0x40000000u)), tail), 1, 0, 0,
-       0x80000001u},
-      {"top byte 128 is a zero, 129 a one", concat(concat({kMark, kMark, kMark, kMark, {128, 0}, {129, 0}},
-                                                          std::vector<Sample>(30, kZero)),
-                                                   tail),
+      {"a fifth mark sample is bit 0", concat(concat({kMark}, mark_and_code(0x40000000u)), tail), 1,
+       0, 0, 0x80000001u},
+      {"top byte 128 is a zero, 129 a one",
+       concat(
+           concat({kMark, kMark, kMark, kMark, {128, 0}, {129, 0}}, std::vector<Sample>(30, kZero)),
+           tail),
        1, 0, 0, 0x2u},
       {"no sample after the last bit", mark_and_code(code), 1, 0, 0, 0},
       {"data end inside the code", concat(mark_and_code(code), tail), 1, 0, 10, 0},
       {"no mark at all", std::vector<Sample>(64, kOne), 1, 0, 0, 0},
-      {"three mark samples only", concat({kMark, kMark, kMark}, std::vector<Sample>(40, kOne)), 1, 0, 0, 0},
+      {"three mark samples only", concat({kMark, kMark, kMark}, std::vector<Sample>(40, kOne)), 1,
+       0, 0, 0},
   };
   for (const SampleCase& c : kCases) {
     const auto bytes = lay_out(c.walked, c.pairs, c.filler);
     const int samples = static_cast<int>(c.walked.size()) - c.samples_less;
-    const auto got = static_cast<std::uint32_t>(kx_decode_sample_code(bytes.data(), samples, c.pairs));
+    const auto got =
+        static_cast<std::uint32_t>(kx_decode_sample_code(bytes.data(), samples, c.pairs));
     EXPECT_EQ(got, c.want) << c.what << ": want 0x" << std::hex << c.want << " got 0x" << got;
   }
 }
@@ -97,7 +103,8 @@ TEST(DecodeSampleCode, RefusesArgumentsThatWouldReadOutOfBounds) {
 
 // A line whose sampled bytes for `index` carry `code` (255 for a one,
 // `zero` for a zero); every other byte is `noise`.
-std::vector<std::uint8_t> line_with(std::uint32_t code, int index, std::uint8_t zero, std::uint8_t noise) {
+std::vector<std::uint8_t> line_with(std::uint32_t code, int index, std::uint8_t zero,
+                                    std::uint8_t noise) {
   std::vector<std::uint8_t> line(8 + 4 * 8 + 32 * 16, noise);
   for (int i = 0; i < 32; ++i) {
     line[static_cast<std::size_t>(8 + index * 8 + i * 16)] = (code >> i & 1u) != 0 ? 255 : zero;

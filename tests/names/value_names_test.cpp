@@ -11,11 +11,11 @@ namespace {
 
 TEST(DevtypeName, EveryRowAndTheFallbacks) {
   const char* const kDisplay[] = {
-      "Unknown",   "Kaltrix-1", "Kaltrix-2", "Velmaro",   "Velmaro-RGB", "Teskel",     "Morvantex",
-      "Dorrinax",  "Fennick",   "Velmarion", "Velmarest", "Quillan",     "Brevikor",   "Caldrin",
-      "Brevikan",  "Caldrix",   "Ostrel",    "Ostren",    "Zandor",      "Pellinor",   "Nyxaro",
-      "Orvix",     "Soltane",   "NyxaroX",   "NyxaroRAW", "Soltane LT",  "Soltane HDMI", "Marrowby",
-      "Orvix2",    "OrvixLT",
+      "Unknown",   "Kaltrix-1",  "Kaltrix-2",    "Velmaro",   "Velmaro-RGB", "Teskel",
+      "Morvantex", "Dorrinax",   "Fennick",      "Velmarion", "Velmarest",   "Quillan",
+      "Brevikor",  "Caldrin",    "Brevikan",     "Caldrix",   "Ostrel",      "Ostren",
+      "Zandor",    "Pellinor",   "Nyxaro",       "Orvix",     "Soltane",     "NyxaroX",
+      "NyxaroRAW", "Soltane LT", "Soltane HDMI", "Marrowby",  "Orvix2",      "OrvixLT",
   };
   for (int code = 0; code < static_cast<int>(std::size(kDisplay)); ++code) {
     EXPECT_STREQ(kx_devtype_name(code), kDisplay[code]) << "code " << code;
@@ -159,7 +159,8 @@ TEST(OptionValueName, Cases) {
     const char* got = kx_option_value_name(nullptr, c.code, c.value);
     ASSERT_NE(got, nullptr) << "option " << c.code << " value " << c.value;
     EXPECT_STREQ(got, c.want) << "option " << c.code << " value 0x" << std::hex << c.value;
-    EXPECT_EQ(kx_option_value_name(nullptr, c.code, c.value), got) << "option " << c.code << ": pointer changed";
+    EXPECT_EQ(kx_option_value_name(nullptr, c.code, c.value), got)
+        << "option " << c.code << ": pointer changed";
   }
 }
 
@@ -285,10 +286,13 @@ TEST(SmallParsers, Cases) {
 
 // Every name that a parser is meant to read back parses to its own code.
 TEST(SmallParsers, NamesRoundTrip) {
-  for (int code = 1; code <= 4; ++code) EXPECT_EQ(kx_iospeed_parse(kx_iospeed_name(code)), code) << code;
+  for (int code = 1; code <= 4; ++code)
+    EXPECT_EQ(kx_iospeed_parse(kx_iospeed_name(code)), code) << code;
   for (int code : {0, 1}) EXPECT_EQ(kx_audioinput_parse(kx_audioinput_name(code)), code) << code;
-  for (int word : {0, 0x600000}) EXPECT_EQ(kx_audiochannels_parse(kx_audiochannels_name(word)), word) << word;
-  for (int hertz : {48000, 96000}) EXPECT_EQ(kx_audiofreq_parse(kx_audiofreq_name(hertz)), hertz) << hertz;
+  for (int word : {0, 0x600000})
+    EXPECT_EQ(kx_audiochannels_parse(kx_audiochannels_name(word)), word) << word;
+  for (int hertz : {48000, 96000})
+    EXPECT_EQ(kx_audiofreq_parse(kx_audiofreq_name(hertz)), hertz) << hertz;
 }
 
 }  // namespace

@@ -37,12 +37,12 @@ constexpr const char* kDevicePath = "\\\\.\\QMXDriver0";
 
 // Control codes of the test server.
 enum : std::uint32_t {
-  kEcho = 1,           // status word (3) = word 4 + 1, at once
-  kGoPending = 2,      // word 4 = 0x77, then pending until cancelled or completed
-  kCompletePending = 3,// completes every pending request with status 0x55
-  kSumClientMemory = 4,// status = byte sum of the client's memory at words 4/5, count word 6
-  kHang = 5,           // never answers (the server process is killed in the test)
-  kFail = 6,           // fails with error 31
+  kEcho = 1,             // status word (3) = word 4 + 1, at once
+  kGoPending = 2,        // word 4 = 0x77, then pending until cancelled or completed
+  kCompletePending = 3,  // completes every pending request with status 0x55
+  kSumClientMemory = 4,  // status = byte sum of the client's memory at words 4/5, count word 6
+  kHang = 5,             // never answers (the server process is killed in the test)
+  kFail = 6,             // fails with error 31
 };
 
 using Record = std::array<std::uint32_t, 8>;
@@ -77,7 +77,8 @@ class TestHandler : public platform::DeviceHandler {
         return {true, 0, 0};
       case kCompletePending:
         for (std::uint64_t id : pending_) {
-          if (std::uint8_t* record = server->pending_record(id)) reinterpret_cast<std::uint32_t*>(record)[3] = 0x55;
+          if (std::uint8_t* record = server->pending_record(id))
+            reinterpret_cast<std::uint32_t*>(record)[3] = 0x55;
           server->complete(id, sizeof(Record));
         }
         pending_.clear();
@@ -200,8 +201,8 @@ TEST_F(DeviceChannel, OpenIsExclusiveAcrossProcessesUntilClosed) {
       Device* other = platform::device_open(kDevicePath);
       if (other != nullptr) {
         Record record = make_record(1);
-        const bool answered = platform::device_io_control(other, kEcho, record.data(), sizeof record, sizeof record,
-                                                          nullptr, nullptr);
+        const bool answered = platform::device_io_control(
+            other, kEcho, record.data(), sizeof record, sizeof record, nullptr, nullptr);
         platform::device_close(other);
         return answered && record[3] == 2 ? 0 : 2;
       }
@@ -228,7 +229,8 @@ TEST_F(DeviceChannel, RequestCompletesAtOnceInPlace) {
   ov.event = &event;
   Record record = make_record(41);
   std::uint32_t bytes = 0;
-  ASSERT_TRUE(platform::device_io_control(device, kEcho, record.data(), sizeof record, sizeof record, &bytes, &ov))
+  ASSERT_TRUE(platform::device_io_control(device, kEcho, record.data(), sizeof record,
+                                          sizeof record, &bytes, &ov))
       << platform::last_error();
   EXPECT_EQ(record[3], 42u);
   EXPECT_EQ(record[1], 0x2bc3u) << "the rest of the record comes back as it went";
@@ -237,11 +239,13 @@ TEST_F(DeviceChannel, RequestCompletesAtOnceInPlace) {
   EXPECT_TRUE(event.is_set());
 
   record = make_record(7);
-  EXPECT_TRUE(platform::device_io_control(device, kEcho, record.data(), sizeof record, sizeof record, nullptr, nullptr));
+  EXPECT_TRUE(platform::device_io_control(device, kEcho, record.data(), sizeof record,
+                                          sizeof record, nullptr, nullptr));
   EXPECT_EQ(record[3], 8u);
 
   platform::set_last_error(0);
-  EXPECT_FALSE(platform::device_io_control(device, kFail, record.data(), sizeof record, sizeof record, &bytes, &ov));
+  EXPECT_FALSE(platform::device_io_control(device, kFail, record.data(), sizeof record,
+                                           sizeof record, &bytes, &ov));
   EXPECT_EQ(platform::last_error(), 31u) << "the server's error";
 
   platform::device_close(device);
@@ -261,20 +265,22 @@ TEST_F(DeviceChannel, BadArgumentsAreRefusedBeforeAnythingIsSent) {
     std::uint32_t wanted_error;
   } rows[] = {
       {"null device", nullptr, big, 8, 8, platform::kErrorInvalidHandle},
-      {"input too large", device, big, platform::kMaxRecordSize + 1, 8, platform::kErrorInvalidParameter},
-      {"output too large", device, big, 8, platform::kMaxRecordSize + 1, platform::kErrorInvalidParameter},
+      {"input too large", device, big, platform::kMaxRecordSize + 1, 8,
+       platform::kErrorInvalidParameter},
+      {"output too large", device, big, 8, platform::kMaxRecordSize + 1,
+       platform::kErrorInvalidParameter},
       {"null record with a size", device, nullptr, 8, 0, platform::kErrorInvalidParameter},
   };
   for (const Row& row : rows) {
     platform::set_last_error(0);
-    EXPECT_FALSE(platform::device_io_control(row.device, kEcho, row.record, row.in_size, row.out_size, nullptr,
-                                             nullptr))
+    EXPECT_FALSE(platform::device_io_control(row.device, kEcho, row.record, row.in_size,
+                                             row.out_size, nullptr, nullptr))
         << row.what;
     EXPECT_EQ(platform::last_error(), row.wanted_error) << row.what;
   }
   EXPECT_EQ(server.handler.handled, 0);
-  EXPECT_TRUE(platform::device_io_control(device, kEcho, big, platform::kMaxRecordSize, platform::kMaxRecordSize,
-                                          nullptr, nullptr))
+  EXPECT_TRUE(platform::device_io_control(device, kEcho, big, platform::kMaxRecordSize,
+                                          platform::kMaxRecordSize, nullptr, nullptr))
       << "the largest record";
   platform::device_close(device);
 }
@@ -289,7 +295,8 @@ TEST_F(DeviceChannel, PendingRequestEndsAbortedWhenCancelled) {
   ov.event = &event;
   Record record = make_record(1);
   platform::set_last_error(0);
-  ASSERT_FALSE(platform::device_io_control(device, kGoPending, record.data(), sizeof record, sizeof record, nullptr, &ov));
+  ASSERT_FALSE(platform::device_io_control(device, kGoPending, record.data(), sizeof record,
+                                           sizeof record, nullptr, &ov));
   EXPECT_EQ(platform::last_error(), platform::kErrorIoPending);
   EXPECT_EQ(ov.internal, platform::kStatusPending);
   EXPECT_FALSE(event.is_set()) << "the event is reset when a request starts";
@@ -301,7 +308,8 @@ TEST_F(DeviceChannel, PendingRequestEndsAbortedWhenCancelled) {
 
   // A second request of the same handle passes the pending one.
   Record echo = make_record(1);
-  EXPECT_TRUE(platform::device_io_control(device, kEcho, echo.data(), sizeof echo, sizeof echo, nullptr, nullptr));
+  EXPECT_TRUE(platform::device_io_control(device, kEcho, echo.data(), sizeof echo, sizeof echo,
+                                          nullptr, nullptr));
 
   EXPECT_TRUE(platform::device_cancel(device));
   EXPECT_FALSE(platform::device_overlapped_result(device, &ov, &bytes, true));
@@ -322,12 +330,13 @@ TEST_F(DeviceChannel, CancelThenCloseNeverAbortsTheNextOpensRequest) {
     ASSERT_NE(device, nullptr) << "round " << round;
     Overlapped ov;
     Record record = make_record(1);
-    ASSERT_FALSE(platform::device_io_control(device, kGoPending, record.data(), sizeof record, sizeof record, nullptr,
-                                             &ov))
+    ASSERT_FALSE(platform::device_io_control(device, kGoPending, record.data(), sizeof record,
+                                             sizeof record, nullptr, &ov))
         << "round " << round;
     ASSERT_EQ(platform::last_error(), platform::kErrorIoPending) << "round " << round;
     Record echo = make_record(1);
-    ASSERT_TRUE(platform::device_io_control(device, kEcho, echo.data(), sizeof echo, sizeof echo, nullptr, nullptr))
+    ASSERT_TRUE(platform::device_io_control(device, kEcho, echo.data(), sizeof echo, sizeof echo,
+                                            nullptr, nullptr))
         << "round " << round;
     EXPECT_TRUE(platform::device_cancel(device));
     platform::device_close(device);
@@ -340,14 +349,16 @@ TEST_F(DeviceChannel, PendingRequestCompletedLaterDeliversItsFinalReply) {
   ASSERT_NE(device, nullptr);
   Overlapped ov;
   Record record = make_record(1);
-  ASSERT_FALSE(platform::device_io_control(device, kGoPending, record.data(), sizeof record, sizeof record, nullptr, &ov));
+  ASSERT_FALSE(platform::device_io_control(device, kGoPending, record.data(), sizeof record,
+                                           sizeof record, nullptr, &ov));
   ASSERT_EQ(platform::last_error(), platform::kErrorIoPending);
 
   Record trigger = make_record(0);
-  ASSERT_TRUE(platform::device_io_control(device, kCompletePending, trigger.data(), sizeof trigger, sizeof trigger,
-                                          nullptr, nullptr));
+  ASSERT_TRUE(platform::device_io_control(device, kCompletePending, trigger.data(), sizeof trigger,
+                                          sizeof trigger, nullptr, nullptr));
   std::uint32_t bytes = 0;
-  ASSERT_TRUE(platform::device_overlapped_result(device, &ov, &bytes, true)) << platform::last_error();
+  ASSERT_TRUE(platform::device_overlapped_result(device, &ov, &bytes, true))
+      << platform::last_error();
   EXPECT_EQ(record[3], 0x55u);
   EXPECT_EQ(bytes, sizeof record);
   // Asked again: the same result, nothing in flight.
@@ -371,7 +382,8 @@ TEST_F(DeviceChannel, CloseCancelsOutstandingRequestsAndFreesTheEndpoint) {
   Device* again = open_device();
   ASSERT_NE(again, nullptr);
   Record echo = make_record(5);
-  EXPECT_TRUE(platform::device_io_control(again, kEcho, echo.data(), sizeof echo, sizeof echo, nullptr, nullptr));
+  EXPECT_TRUE(platform::device_io_control(again, kEcho, echo.data(), sizeof echo, sizeof echo,
+                                          nullptr, nullptr));
   EXPECT_EQ(echo[3], 6u);
   platform::device_close(again);
 }
@@ -383,8 +395,8 @@ TEST_F(DeviceChannel, ThreadsHaveRequestsInFlightAtOnce) {
   // One request stays pending throughout, as a board's open request does.
   Overlapped open_request;
   Record open_record = make_record(0);
-  platform::device_io_control(device, kGoPending, open_record.data(), sizeof open_record, sizeof open_record, nullptr,
-                              &open_request);
+  platform::device_io_control(device, kGoPending, open_record.data(), sizeof open_record,
+                              sizeof open_record, nullptr, &open_request);
 
   constexpr int kThreads = 6;
   constexpr std::uint32_t kRequests = 3000;
@@ -398,7 +410,8 @@ TEST_F(DeviceChannel, ThreadsHaveRequestsInFlightAtOnce) {
       for (std::uint32_t i = 0; i < kRequests; ++i) {
         const std::uint32_t value = static_cast<std::uint32_t>(t) * 1000000u + i;
         Record record = make_record(value);
-        if (!platform::device_io_control(device, kEcho, record.data(), sizeof record, sizeof record, nullptr, &ov) ||
+        if (!platform::device_io_control(device, kEcho, record.data(), sizeof record, sizeof record,
+                                         nullptr, &ov) ||
             record[3] != value + 1 || record[4] != value) {
           ++wrong;
         }
@@ -427,8 +440,8 @@ TEST_F(DeviceChannel, ServerReadsBuffersTheRecordPointsAt) {
   record[4] = static_cast<std::uint32_t>(address);
   record[5] = static_cast<std::uint32_t>(static_cast<std::uint64_t>(address) >> 32);
   record[6] = static_cast<std::uint32_t>(image.size());
-  ASSERT_TRUE(platform::device_io_control(device, kSumClientMemory, record.data(), sizeof record, sizeof record,
-                                          nullptr, nullptr));
+  ASSERT_TRUE(platform::device_io_control(device, kSumClientMemory, record.data(), sizeof record,
+                                          sizeof record, nullptr, nullptr));
   EXPECT_EQ(record[3], sum);
   platform::device_close(device);
 }
@@ -439,13 +452,14 @@ TEST_F(DeviceChannel, ServerKilledMidRequestEndsEveryWaitWithAnError) {
   ASSERT_NE(device, nullptr);
   Overlapped pending;
   Record pending_record = make_record(0);
-  ASSERT_FALSE(platform::device_io_control(device, kGoPending, pending_record.data(), sizeof pending_record,
-                                           sizeof pending_record, nullptr, &pending));
+  ASSERT_FALSE(platform::device_io_control(device, kGoPending, pending_record.data(),
+                                           sizeof pending_record, sizeof pending_record, nullptr,
+                                           &pending));
 
   auto hung = std::async(std::launch::async, [&] {
     Record record = make_record(0);
-    const bool ok = platform::device_io_control(device, kHang, record.data(), sizeof record, sizeof record, nullptr,
-                                                nullptr);
+    const bool ok = platform::device_io_control(device, kHang, record.data(), sizeof record,
+                                                sizeof record, nullptr, nullptr);
     return ok ? 0u : platform::last_error();
   });
   auto waiting = std::async(std::launch::async, [&] {
@@ -462,8 +476,8 @@ TEST_F(DeviceChannel, ServerKilledMidRequestEndsEveryWaitWithAnError) {
   EXPECT_EQ(waiting.get(), platform::kErrorDeviceGone);
 
   Record record = make_record(0);
-  EXPECT_FALSE(platform::device_io_control(device, kEcho, record.data(), sizeof record, sizeof record, nullptr,
-                                           nullptr));
+  EXPECT_FALSE(platform::device_io_control(device, kEcho, record.data(), sizeof record,
+                                           sizeof record, nullptr, nullptr));
   platform::device_close(device);
 }
 
@@ -476,13 +490,13 @@ TEST_F(DeviceChannel, HungServerEndsTheWaitAfterTheAnswerLimitAndRecovers) {
   ASSERT_TRUE(kxtest::wait_until_stopped(server->pid()));
   Record record = make_record(1);
   platform::set_last_error(0);
-  EXPECT_FALSE(platform::device_io_control(device, kEcho, record.data(), sizeof record, sizeof record, nullptr,
-                                           nullptr));
+  EXPECT_FALSE(platform::device_io_control(device, kEcho, record.data(), sizeof record,
+                                           sizeof record, nullptr, nullptr));
   EXPECT_EQ(platform::last_error(), platform::kErrorTimeout);
   server->signal(SIGCONT);
   record = make_record(9);
-  EXPECT_TRUE(platform::device_io_control(device, kEcho, record.data(), sizeof record, sizeof record, nullptr,
-                                          nullptr))
+  EXPECT_TRUE(platform::device_io_control(device, kEcho, record.data(), sizeof record,
+                                          sizeof record, nullptr, nullptr))
       << platform::last_error();
   EXPECT_EQ(record[3], 10u) << "a late answer to the first request must not show up here";
   platform::device_close(device);
@@ -494,7 +508,8 @@ TEST_F(DeviceChannel, ServerThatStopsEndsPendingRequests) {
   ASSERT_NE(device, nullptr);
   Overlapped ov;
   Record record = make_record(0);
-  ASSERT_FALSE(platform::device_io_control(device, kGoPending, record.data(), sizeof record, sizeof record, nullptr, &ov));
+  ASSERT_FALSE(platform::device_io_control(device, kGoPending, record.data(), sizeof record,
+                                           sizeof record, nullptr, &ov));
   server.reset();
   std::uint32_t bytes = 0;
   EXPECT_FALSE(platform::device_overlapped_result(device, &ov, &bytes, true));
@@ -509,12 +524,14 @@ TEST_F(DeviceChannel, ClientThatDiesFreesTheEndpointForTheNextOpen) {
     if (device == nullptr) return 1;
     Overlapped ov;
     static Record record = make_record(0);
-    platform::device_io_control(device, kGoPending, record.data(), sizeof record, sizeof record, nullptr, &ov);
+    platform::device_io_control(device, kGoPending, record.data(), sizeof record, sizeof record,
+                                nullptr, &ov);
     _exit(0);  // without closing
   });
   ASSERT_EQ(child.wait_exit(20000), 0);
   Device* device = nullptr;
-  EXPECT_TRUE(eventually([&] { return (device = platform::device_open(kDevicePath)) != nullptr; }, 20000));
+  EXPECT_TRUE(
+      eventually([&] { return (device = platform::device_open(kDevicePath)) != nullptr; }, 20000));
   EXPECT_EQ(server.handler.died_count, 1);
   EXPECT_EQ(server.handler.cancelled_count, 1);
   platform::device_close(device);
@@ -558,7 +575,8 @@ TEST_F(DeviceChannel, ServerChecksEveryMessage) {
     std::uint32_t wanted_error;
   } rows[] = {
       {"input size beyond the slot", session, 0xFFFFFFFFu, 8, platform::kErrorInvalidParameter},
-      {"output size beyond the slot", session, 8, platform::kMaxRecordSize + 4, platform::kErrorInvalidParameter},
+      {"output size beyond the slot", session, 8, platform::kMaxRecordSize + 4,
+       platform::kErrorInvalidParameter},
       {"another session", session + 7, 8, 8, platform::kErrorDeviceGone},
   };
   platform::detail::ChannelSlot& slot = header->slots[40];
@@ -580,7 +598,8 @@ TEST_F(DeviceChannel, ServerChecksEveryMessage) {
   EXPECT_EQ(server.handler.handled, 0);
 
   Record record = make_record(1);
-  EXPECT_TRUE(platform::device_io_control(device, kEcho, record.data(), sizeof record, sizeof record, nullptr, nullptr));
+  EXPECT_TRUE(platform::device_io_control(device, kEcho, record.data(), sizeof record,
+                                          sizeof record, nullptr, nullptr));
   EXPECT_EQ(record[3], 2u);
   platform::device_close(device);
 }

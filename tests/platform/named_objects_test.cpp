@@ -124,7 +124,9 @@ TEST_F(NamedObjects, MutexIsReentrantAndExcludesOtherThreads) {
     EXPECT_EQ(platform::last_error(), platform::kErrorNotOwner);
   }).join();
   EXPECT_TRUE(mutex->release());
-  std::thread([&] { EXPECT_EQ(opened->wait(30), WaitResult::timeout) << "still held once"; }).join();
+  std::thread([&] {
+    EXPECT_EQ(opened->wait(30), WaitResult::timeout) << "still held once";
+  }).join();
   EXPECT_TRUE(mutex->release());
   EXPECT_FALSE(mutex->release());
   std::thread([&] {

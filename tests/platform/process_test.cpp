@@ -46,7 +46,8 @@ TEST(Process, IdsAreThoseOfTheSystemAndDifferPerThreadAndAfterFork) {
   EXPECT_NE(other, main_thread);
   const std::uint32_t parent = platform::process_id();
   ChildProcess child([parent] {
-    return platform::process_id() == static_cast<std::uint32_t>(getpid()) && platform::process_id() != parent &&
+    return platform::process_id() == static_cast<std::uint32_t>(getpid()) &&
+                   platform::process_id() != parent &&
                    platform::thread_id() == static_cast<std::uint32_t>(getpid())
                ? 0
                : 1;
@@ -123,7 +124,8 @@ TEST(ObjectNames, DeviceEndpointPaths) {
       {"", ""},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(platform::device_endpoint_path(row.device_path), row.wanted) << "input: " << row.device_path;
+    EXPECT_EQ(platform::device_endpoint_path(row.device_path), row.wanted)
+        << "input: " << row.device_path;
   }
 }
 
@@ -170,7 +172,8 @@ TEST(ObjectNames, AnOverlongNamespaceIsNamed) {
     ScopedEnv fits("KX_SIM_NAMESPACE", std::string(platform::kMaxNamespaceLength, 'n').c_str());
     EXPECT_TRUE(platform::namespace_fits(error));
   }
-  ScopedEnv too_long("KX_SIM_NAMESPACE", std::string(platform::kMaxNamespaceLength + 1, 'n').c_str());
+  ScopedEnv too_long("KX_SIM_NAMESPACE",
+                     std::string(platform::kMaxNamespaceLength + 1, 'n').c_str());
   EXPECT_FALSE(platform::namespace_fits(error));
   EXPECT_EQ(error, "KX_SIM_NAMESPACE is too long (129 characters; at most 128)");
 }
@@ -218,13 +221,15 @@ TEST(MessageReport, WritesOneLinePerReportAndAnswersOk) {
   const std::string file = dir.path() + "/stderr";
   EXPECT_EQ(with_stderr_to(file,
                            [] {
-                             const int a = platform::message_report("Error:DEDODA", "kx_sys:1531\nError:0x1a\ntext\n");
+                             const int a = platform::message_report(
+                                 "Error:DEDODA", "kx_sys:1531\nError:0x1a\ntext\n");
                              const int b = platform::message_report("Assert:DEDODA", "x < 16");
                              const int c = platform::message_report(nullptr, nullptr);
                              return a == platform::kReportOk && b == 1 && c == 1 ? 0 : 1;
                            }),
             0);
-  EXPECT_EQ(read_file(file), "Error:DEDODA: kx_sys:1531 Error:0x1a text\nAssert:DEDODA: x < 16\n: \n");
+  EXPECT_EQ(read_file(file),
+            "Error:DEDODA: kx_sys:1531 Error:0x1a text\nAssert:DEDODA: x < 16\n: \n");
 }
 
 TEST(MessageReport, NeverBlocksOnAFullPipe) {

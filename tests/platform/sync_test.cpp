@@ -62,7 +62,8 @@ TEST(CriticalSection, OwnerEntersAgainAndOthersWaitForTheLastLeave) {
   section.leave();
   // The other thread waits in enter() until it gave up spinning and sleeps;
   // only the last leave may let it in.
-  EXPECT_TRUE(wait_until_thread_sleeps(other_id.load())) << "the other thread never slept in enter()";
+  EXPECT_TRUE(wait_until_thread_sleeps(other_id.load()))
+      << "the other thread never slept in enter()";
   EXPECT_FALSE(other_got_in) << "another thread entered before the last leave";
   section.leave();
   other.join();
@@ -193,7 +194,8 @@ TEST(Event, SetWakesEverySleepingWaiter) {
   }
   while (started.load() < 4) std::this_thread::yield();
   // Every waiter has given up spinning and sleeps before the set.
-  for (const int id : ids) EXPECT_TRUE(wait_until_thread_sleeps(id)) << "waiter " << id << " never slept";
+  for (const int id : ids)
+    EXPECT_TRUE(wait_until_thread_sleeps(id)) << "waiter " << id << " never slept";
   event.set();
   for (auto& waiter : waiters) waiter.join();
   EXPECT_EQ(woken, 4);

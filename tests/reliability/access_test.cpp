@@ -48,7 +48,8 @@ std::vector<std::string> object_files(const SimProcess& sim, bool device) {
   std::vector<std::string> files;
   const std::string mine = "kx-" + std::to_string(geteuid()) + "-";
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(platform::shared_object_dir(), error)) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(platform::shared_object_dir(), error)) {
     const std::string name = entry.path().filename().string();
     if (name.rfind(mine, 0) == 0 && name.find("-" + sim.sim_namespace()) != std::string::npos) {
       files.push_back(entry.path().string());
@@ -130,12 +131,14 @@ TEST(OwnerOnly, EveryObjectEndpointAndFlashFileIsTheOwnersAlone) {
       ASSERT_EQ(lstat(file.c_str(), &info), 0) << file;
       EXPECT_TRUE(S_ISREG(info.st_mode)) << file;
       EXPECT_EQ(info.st_uid, geteuid()) << file;
-      EXPECT_EQ(info.st_mode & 077, 0u) << file << " has mode " << std::oct << (info.st_mode & 0777);
+      EXPECT_EQ(info.st_mode & 077, 0u)
+          << file << " has mode " << std::oct << (info.st_mode & 0777);
     }
     if (device) {
       struct stat info {};
       ASSERT_EQ(stat(sim.device_dir().c_str(), &info), 0);
-      EXPECT_EQ(info.st_mode & 077, 0u) << "device folder mode " << std::oct << (info.st_mode & 0777);
+      EXPECT_EQ(info.st_mode & 077, 0u)
+          << "device folder mode " << std::oct << (info.st_mode & 0777);
     }
     kx_close(kx);
   }
@@ -163,9 +166,11 @@ TEST(OtherUser, CanNeitherOpenNorSignalTheSimulatorsObjects) {
           if (fd >= 0) close(fd);
         }
       }
-      if (kill(simulator, SIGTERM) == 0 || errno != EPERM) dprintf(report, "the simulator took a signal\n");
+      if (kill(simulator, SIGTERM) == 0 || errno != EPERM)
+        dprintf(report, "the simulator took a signal\n");
       if (kx_open("PCI,card:0") != nullptr) dprintf(report, "kx_open succeeded\n");
-      if (device && platform::device_open("\\\\.\\QMXDriver0") != nullptr) dprintf(report, "device_open succeeded\n");
+      if (device && platform::device_open("\\\\.\\QMXDriver0") != nullptr)
+        dprintf(report, "device_open succeeded\n");
     });
     EXPECT_EQ(problems, "");
     expect_serving(sim);
@@ -191,14 +196,15 @@ TEST(OtherUser, LiveObjectsOfAnotherUserUnderOurNamesAreNotUsed) {
 
   // Both fronts serve their own user.
   const std::string problems = as_nobody([&](int report) {
-    const std::pair<const std::string*, const char*> fronts[] = {{&other_simulator.device_dir(), "simulator"},
-                                                                 {&other_device.device_dir(), "device front"}};
+    const std::pair<const std::string*, const char*> fronts[] = {
+        {&other_simulator.device_dir(), "simulator"}, {&other_device.device_dir(), "device front"}};
     setenv("KX_SIM_NAMESPACE", ns.c_str(), 1);
     for (const auto& [device_dir, front] : fronts) {
       setenv("KX_DEVICE_DIR", device_dir->c_str(), 1);
       kx_handle* kx = kx_open("PCI,card:0");
       int type = 0;
-      if (kx == nullptr || kx_query(kx, KX_QUERY_DEVTYPE, 0, &type) != KX_OK || type != KX_DEVTYPE_ORVIX) {
+      if (kx == nullptr || kx_query(kx, KX_QUERY_DEVTYPE, 0, &type) != KX_OK ||
+          type != KX_DEVTYPE_ORVIX) {
         dprintf(report, "%s does not serve its own user\n", front);
       }
       if (kx != nullptr) kx_close(kx);
@@ -222,7 +228,8 @@ TEST(OtherUser, LiveObjectsOfAnotherUserUnderOurNamesAreNotUsed) {
   for (const auto& entry : std::filesystem::directory_iterator(their_dir, error)) {
     const std::string name = entry.path().filename().string();
     if (name.rfind(theirs, 0) == 0 && name.find(ns) != std::string::npos) {
-      links.emplace_back(entry.path().string(), platform::shared_object_dir() + "/" + ours + name.substr(theirs.size()));
+      links.emplace_back(entry.path().string(),
+                         platform::shared_object_dir() + "/" + ours + name.substr(theirs.size()));
     }
   }
   EXPECT_GE(links.size(), 5u) << "the other simulator's objects";
@@ -251,7 +258,8 @@ void put_record(unsigned char* area, const void* record, std::size_t size) {
   std::memcpy(area + sim::kRecordOffset, record, size);
 }
 
-void put_transfer(unsigned char* area, const void* buffer, std::uint32_t count, std::uint64_t offset) {
+void put_transfer(unsigned char* area, const void* buffer, std::uint32_t count,
+                  std::uint64_t offset) {
   const auto address = reinterpret_cast<std::uintptr_t>(buffer);
   sim::store_word(area, sim::kAddressLowOffset, wire::address_low(address));
   sim::store_word(area, sim::kAddressHighOffset, wire::address_high(address));
@@ -319,12 +327,16 @@ TEST(HostileMessages, TheSimulatorRefusesThemAndGoesOn) {
       {"flash read not word aligned", 'I', record(flash_read(3)), true},
       {"programming region 99", 'I', record(flash_program(99, buffer)), true},
       {"programming region -1", 'I', record(flash_program(-1, buffer)), true},
-      {"programming from an unmapped address", 'I', record(flash_program(7, reinterpret_cast<void*>(0x10))), true},
-      {"read beyond the board memory", 'R', [](unsigned char* a) { put_transfer(a, buffer, 4, kBoardMemory); },
+      {"programming from an unmapped address", 'I',
+       record(flash_program(7, reinterpret_cast<void*>(0x10))), true},
+      {"read beyond the board memory", 'R',
+       [](unsigned char* a) { put_transfer(a, buffer, 4, kBoardMemory); }, false},
+      {"read across the end", 'R',
+       [](unsigned char* a) { put_transfer(a, buffer, 8, kBoardMemory - 4); }, false},
+      {"write of 4 GiB", 'W', [](unsigned char* a) { put_transfer(a, buffer, 0xFFFFFFFFu, 0); },
        false},
-      {"read across the end", 'R', [](unsigned char* a) { put_transfer(a, buffer, 8, kBoardMemory - 4); }, false},
-      {"write of 4 GiB", 'W', [](unsigned char* a) { put_transfer(a, buffer, 0xFFFFFFFFu, 0); }, false},
-      {"write at a 64-bit offset", 'W', [](unsigned char* a) { put_transfer(a, buffer, 4, 1ull << 32); }, false},
+      {"write at a 64-bit offset", 'W',
+       [](unsigned char* a) { put_transfer(a, buffer, 4, 1ull << 32); }, false},
       {"read into an unmapped address", 'R',
        [](unsigned char* a) { put_transfer(a, reinterpret_cast<void*>(0x10), 64, 0); }, false},
       {"read with a ticket that is not ours", 'R',
@@ -350,10 +362,12 @@ TEST(HostileMessages, TheSimulatorRefusesThemAndGoesOn) {
 
   // A transfer moves exactly the bytes asked for, into this process only.
   std::vector<unsigned char> pattern(100, 0x42);
-  ASSERT_TRUE(client.send('W', [&](unsigned char* a) { put_transfer(a, pattern.data(), 100, 4096); }));
+  ASSERT_TRUE(
+      client.send('W', [&](unsigned char* a) { put_transfer(a, pattern.data(), 100, 4096); }));
   ASSERT_EQ(client.result(), KX_OK);
   std::vector<unsigned char> guarded(300, 0xEE);
-  ASSERT_TRUE(client.send('R', [&](unsigned char* a) { put_transfer(a, guarded.data() + 100, 100, 4096); }));
+  ASSERT_TRUE(client.send(
+      'R', [&](unsigned char* a) { put_transfer(a, guarded.data() + 100, 100, 4096); }));
   ASSERT_EQ(client.result(), KX_OK);
   for (std::size_t i = 0; i < guarded.size(); ++i) {
     ASSERT_EQ(guarded[i], i >= 100 && i < 200 ? 0x42 : 0xEE) << "byte " << i;
@@ -418,8 +432,10 @@ TEST(HostileMessages, NoMessageReachesTheMemoryOfAProcessThatIsNotTheClient) {
   };
   const wire::morvantex_flash_program program = flash_program(7, image.data());
   const Case cases[] = {
-      {"read into the other process", 'R', [&](unsigned char* a) { put_transfer(a, small.data(), 4096, 0); }, false},
-      {"write from the other process", 'W', [&](unsigned char* a) { put_transfer(a, small.data(), 4096, 0); }, false},
+      {"read into the other process", 'R',
+       [&](unsigned char* a) { put_transfer(a, small.data(), 4096, 0); }, false},
+      {"write from the other process", 'W',
+       [&](unsigned char* a) { put_transfer(a, small.data(), 4096, 0); }, false},
       {"programming from the other process's memory", 'I',
        [&](unsigned char* a) { put_record(a, &program, sizeof program); }, true},
   };
@@ -493,24 +509,28 @@ TEST(HostileMessages, TheDeviceFrontRefusesThemAndGoesOn) {
        std::vector<unsigned char>(platform::kMaxRecordSize + 1), platform::kMaxRecordSize + 1},
       {"unknown control code", 0x777, bytes_of(query), 0},
       {"unknown request code", wire::kIoControlRequest, bytes_of(unknown), 0},
-      {"flash read beyond the flash", wire::kIoControlRequest, bytes_of(flash_read(0xFFFFFFFCu)), 0},
+      {"flash read beyond the flash", wire::kIoControlRequest, bytes_of(flash_read(0xFFFFFFFCu)),
+       0},
       {"flash read not word aligned", wire::kIoControlRequest, bytes_of(flash_read(3)), 0},
       {"programming region 99", wire::kIoControlRequest, bytes_of(flash_program(99, buffer)), 0},
       {"programming region -1", wire::kIoControlRequest, bytes_of(flash_program(-1, buffer)), 0},
       {"programming from an unmapped address", wire::kIoControlRequest,
        bytes_of(flash_program(7, reinterpret_cast<void*>(0x10))), 0},
-      {"transfer beyond the board memory", wire::kIoControlRequest, transfer(4, kBoardMemory, buffer_address), 0},
+      {"transfer beyond the board memory", wire::kIoControlRequest,
+       transfer(4, kBoardMemory, buffer_address), 0},
       {"transfer of 4 GiB", wire::kIoControlRequest, transfer(0xFFFFFFFFu, 0, buffer_address), 0},
-      {"transfer at a 64-bit offset", wire::kIoControlRequest, transfer(4, 1ull << 32, buffer_address), 0},
+      {"transfer at a 64-bit offset", wire::kIoControlRequest,
+       transfer(4, 1ull << 32, buffer_address), 0},
       {"transfer into an unmapped address", wire::kIoControlRequest, transfer(64, 0, 0x10), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<unsigned char> record = c.record;
-    const std::uint32_t size = c.in_size != 0 ? c.in_size : static_cast<std::uint32_t>(record.size());
+    const std::uint32_t size =
+        c.in_size != 0 ? c.in_size : static_cast<std::uint32_t>(record.size());
     std::uint32_t bytes = 0;
-    const bool answered =
-        platform::device_io_control(device, c.control_code, record.data(), size, size, &bytes, nullptr);
+    const bool answered = platform::device_io_control(device, c.control_code, record.data(), size,
+                                                      size, &bytes, nullptr);
     if (answered) {
       ASSERT_GE(record.size(), 16u);
       EXPECT_NE(static_cast<std::int32_t>(wire::word_at(record.data(), 12)), KX_OK) << "accepted";
@@ -519,8 +539,8 @@ TEST(HostileMessages, TheDeviceFrontRefusesThemAndGoesOn) {
 
   wire::morvantex_query good = query;
   std::uint32_t bytes = 0;
-  ASSERT_TRUE(platform::device_io_control(device, wire::kIoControlRequest, &good, sizeof good, sizeof good, &bytes,
-                                          nullptr));
+  ASSERT_TRUE(platform::device_io_control(device, wire::kIoControlRequest, &good, sizeof good,
+                                          sizeof good, &bytes, nullptr));
   EXPECT_EQ(good.header.status, KX_OK);
   EXPECT_EQ(good.value, 1000);
   platform::device_close(device);

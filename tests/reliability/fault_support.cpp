@@ -36,9 +36,11 @@ constexpr RegionImage kRegionImages[] = {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {6, 4}}
 
 }  // namespace
 
-bool wait_for_device_flash_read(const std::string& endpoint, std::uint32_t address, int timeout_ms) {
+bool wait_for_device_flash_read(const std::string& endpoint, std::uint32_t address,
+                                int timeout_ms) {
   namespace channel = platform::detail;
-  const channel::SharedMapping mapping = channel::open_shared_file(endpoint, channel::kEndpointSize);
+  const channel::SharedMapping mapping =
+      channel::open_shared_file(endpoint, channel::kEndpointSize);
   if (mapping.data == nullptr) return false;
   const auto* header = static_cast<const channel::EndpointHeader*>(mapping.data);
   const auto start = std::chrono::steady_clock::now();
@@ -57,7 +59,8 @@ bool wait_for_device_flash_read(const std::string& endpoint, std::uint32_t addre
   return seen;
 }
 
-std::string persistent_board(const std::string& flash, const std::string& log, const std::string& more) {
+std::string persistent_board(const std::string& flash, const std::string& log,
+                             const std::string& more) {
   std::string keys = "flash=" + flash + ",log=" + log;
   if (!more.empty()) keys += "," + more;
   return keys;
@@ -117,7 +120,8 @@ int read_flash_word(kx_handle* kx, std::uint32_t address, std::uint32_t* word) {
   return result;
 }
 
-long count_mismatches(kx_handle* kx, int region, const std::vector<unsigned char>& wanted, std::uint32_t step) {
+long count_mismatches(kx_handle* kx, int region, const std::vector<unsigned char>& wanted,
+                      std::uint32_t step) {
   long mismatches = 0;
   const std::uint32_t base = static_cast<std::uint32_t>(region) * wire::kFlashRegionSize;
   for (std::uint32_t offset = 0; offset < wire::kFlashVerifyLength; offset += step) {
@@ -149,9 +153,11 @@ void remove_leftover_objects(const std::string& sim_namespace) {
   const std::string marker = "-" + sim_namespace;
   const std::string mine = "kx-" + std::to_string(geteuid()) + "-";
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(platform::shared_object_dir(), error)) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(platform::shared_object_dir(), error)) {
     const std::string name = entry.path().filename().string();
-    if (name.rfind(mine, 0) == 0 && name.find(marker) != std::string::npos) std::filesystem::remove(entry.path(), error);
+    if (name.rfind(mine, 0) == 0 && name.find(marker) != std::string::npos)
+      std::filesystem::remove(entry.path(), error);
   }
 }
 
@@ -166,7 +172,8 @@ bool RawSimulatorClient::open() {
   mutex_ = platform::NamedMutex::open(sim::kHostToDeviceMutexName);
   if (!map_ || !trigger_ || !ready_ || !mutex_ || map_->size() < sim::kMapSize) return false;
   area_ = static_cast<unsigned char*>(map_->data()) + sim::kHostToDeviceOffset;
-  if (!send(sim::kCommandOpen, [](unsigned char*) {}) || word(sim::kResultOffset) != 0) return false;
+  if (!send(sim::kCommandOpen, [](unsigned char*) {}) || word(sim::kResultOffset) != 0)
+    return false;
   ticket_ = word(sim::kTicketOffset);
   return true;
 }
@@ -175,10 +182,12 @@ void RawSimulatorClient::close() {
   if (area_ != nullptr) send(kx::simulator::kCommandClose, [](unsigned char*) {});
 }
 
-bool RawSimulatorClient::write_and_trigger(std::uint32_t command, const std::function<void(unsigned char*)>& fill) {
+bool RawSimulatorClient::write_and_trigger(std::uint32_t command,
+                                           const std::function<void(unsigned char*)>& fill) {
   namespace sim = kx::simulator;
   const platform::WaitResult taken = mutex_->wait(20000);
-  if (taken != platform::WaitResult::signaled && taken != platform::WaitResult::abandoned) return false;
+  if (taken != platform::WaitResult::signaled && taken != platform::WaitResult::abandoned)
+    return false;
   std::memset(area_, 0, sim::kAreaSize);
   sim::store_word(area_, sim::kCommandOffset, command);
   sim::store_word(area_, sim::kProcessIdOffset, static_cast<std::uint32_t>(getpid()));
@@ -190,25 +199,30 @@ bool RawSimulatorClient::write_and_trigger(std::uint32_t command, const std::fun
   return true;
 }
 
-bool RawSimulatorClient::send(std::uint32_t command, const std::function<void(unsigned char*)>& fill) {
+bool RawSimulatorClient::send(std::uint32_t command,
+                              const std::function<void(unsigned char*)>& fill) {
   if (!write_and_trigger(command, fill)) return false;
   const bool answered = ready_->wait(20000) == platform::WaitResult::signaled;
   mutex_->release();
   return answered;
 }
 
-bool RawSimulatorClient::trigger_and_leave(std::uint32_t command, const std::function<void(unsigned char*)>& fill) {
+bool RawSimulatorClient::trigger_and_leave(std::uint32_t command,
+                                           const std::function<void(unsigned char*)>& fill) {
   return write_and_trigger(command, fill);
 }
 
 bool RawSimulatorClient::reset_ready_and_leave() {
   const platform::WaitResult taken = mutex_->wait(20000);
-  if (taken != platform::WaitResult::signaled && taken != platform::WaitResult::abandoned) return false;
+  if (taken != platform::WaitResult::signaled && taken != platform::WaitResult::abandoned)
+    return false;
   ready_->reset();
   return true;
 }
 
-std::uint32_t RawSimulatorClient::word(std::size_t offset) const { return kx::simulator::load_word(area_, offset); }
+std::uint32_t RawSimulatorClient::word(std::size_t offset) const {
+  return kx::simulator::load_word(area_, offset);
+}
 std::int32_t RawSimulatorClient::result() const {
   return static_cast<std::int32_t>(word(kx::simulator::kResultOffset));
 }

@@ -25,10 +25,13 @@ class SharedSection;
 namespace kxtest {
 
 // Board keys of a board that keeps its flash in `flash` and its log in `log`.
-std::string persistent_board(const std::string& flash, const std::string& log, const std::string& more = "");
+std::string persistent_board(const std::string& flash, const std::string& log,
+                             const std::string& more = "");
 
 // Name of a front in messages.
-inline const char* front_name(bool device_front) { return device_front ? "device front" : "simulator"; }
+inline const char* front_name(bool device_front) {
+  return device_front ? "device front" : "simulator";
+}
 
 // orvixup on one board, running on a thread of its own with `input` on
 // standard input; join() waits for it (it has its own time limit).
@@ -77,7 +80,8 @@ int read_flash_word(kx_handle* kx, std::uint32_t address, std::uint32_t* word);
 // Words of region `region` in [0, verified length) that differ from
 // `wanted`, counted over the addresses `step` bytes apart (a multiple of 4);
 // -1 when a read failed.
-long count_mismatches(kx_handle* kx, int region, const std::vector<unsigned char>& wanted, std::uint32_t step);
+long count_mismatches(kx_handle* kx, int region, const std::vector<unsigned char>& wanted,
+                      std::uint32_t step);
 
 // A process that sleeps until it is killed, for tests that need a live
 // process id that is not a client. Killed and reaped on destruction.
@@ -140,7 +144,8 @@ class RawSimulatorClient {
 
 // Milliseconds since `start`.
 inline double elapsed_ms(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
 }
 
 }  // namespace kxtest

@@ -46,7 +46,8 @@ constexpr double kEndAfterDeathMs = 60000;
 
 std::size_t count_of(const std::string& text, const std::string& what) {
   std::size_t count = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+    ++count;
   return count;
 }
 
@@ -59,14 +60,16 @@ long checked_pattern_reads(kx_handle* kx, int reads, unsigned seed, std::string&
   std::mt19937 random(seed);
   long bad = 0;
   for (int i = 0; i < reads; ++i) {
-    const std::uint32_t offset = (static_cast<std::uint32_t>(random()) % (wire::kFlashVerifyLength / 4)) * 4;
+    const std::uint32_t offset =
+        (static_cast<std::uint32_t>(random()) % (wire::kFlashVerifyLength / 4)) * 4;
     std::uint32_t word = 0;
-    const int result = kxtest::read_flash_word(kx, kxtest::kPatternRegion * wire::kFlashRegionSize + offset, &word);
+    const int result = kxtest::read_flash_word(
+        kx, kxtest::kPatternRegion * wire::kFlashRegionSize + offset, &word);
     if (result == KX_OK && word == kxtest::pattern_word(offset)) continue;
     if (bad++ == 0) {
       char text[160];
-      std::snprintf(text, sizeof text, "read at 0x%08x: result %d, word 0x%08x, wanted 0x%08x", offset, result, word,
-                    kxtest::pattern_word(offset));
+      std::snprintf(text, sizeof text, "read at 0x%08x: result %d, word 0x%08x, wanted 0x%08x",
+                    offset, result, word, kxtest::pattern_word(offset));
       first = text;
     }
   }
@@ -80,7 +83,8 @@ TEST(SimulatorKilled, DuringReadBackTheUpdaterReportsAndGoesOnWithinSeconds) {
     SCOPED_TRACE(kxtest::front_name(device));
     TempDir dir;
     const std::string log = dir.path() + "/board.log";
-    SimProcess sim(kxtest::front_options(device, {kxtest::persistent_board(dir.path() + "/flash.bin", log)}));
+    SimProcess sim(
+        kxtest::front_options(device, {kxtest::persistent_board(dir.path() + "/flash.bin", log)}));
     ASSERT_TRUE(sim.ready());
     BackgroundUpdater updater(kYesThenEnters, kUpgradeRunMs);
     // The board logs a region once it is written, before it answers; the
@@ -89,8 +93,8 @@ TEST(SimulatorKilled, DuringReadBackTheUpdaterReportsAndGoesOnWithinSeconds) {
     // on the device front a read request a thousand words into region 1.
     ASSERT_TRUE(kxtest::wait_for_text(log, "programmed region 1", kProgressWaitMs));
     if (device) {
-      ASSERT_TRUE(kxtest::wait_for_device_flash_read(sim.device_dir() + "/QMXDriver0",
-                                                     wire::kFlashRegionSize + 4000, kProgressWaitMs));
+      ASSERT_TRUE(kxtest::wait_for_device_flash_read(
+          sim.device_dir() + "/QMXDriver0", wire::kFlashRegionSize + 4000, kProgressWaitMs));
     } else {
       ASSERT_TRUE(kxtest::wait_for_more_answers(1000, kProgressWaitMs));
     }
@@ -103,8 +107,8 @@ TEST(SimulatorKilled, DuringReadBackTheUpdaterReportsAndGoesOnWithinSeconds) {
 
     ASSERT_FALSE(run.timed_out) << run.out;
     EXPECT_LT(after_death_ms, kEndAfterDeathMs) << run.out;
-    std::printf("[ info     ] %s: orvixup ended %.0f ms after the simulator died\n", kxtest::front_name(device),
-                after_death_ms);
+    std::printf("[ info     ] %s: orvixup ended %.0f ms after the simulator died\n",
+                kxtest::front_name(device), after_death_ms);
     // Region 1's read-back fails with a transport error, then every other
     // region is still attempted (and fails), each with its operator wait.
     EXPECT_NE(run.out.find("MVX_DEBUG_R_FLASH failed for offset:"), std::string::npos) << run.out;
@@ -188,7 +192,8 @@ TEST(ClientKilled, HoldingTheMutexTheNextClientGoesOnAfterAbandoned) {
     kx = kx_open("PCI,card:0");
     ASSERT_NE(kx, nullptr);
     std::string first;
-    EXPECT_EQ(checked_pattern_reads(kx, 500, static_cast<unsigned>(round + 100), first), 0) << first;
+    EXPECT_EQ(checked_pattern_reads(kx, 500, static_cast<unsigned>(round + 100), first), 0)
+        << first;
     kx_close(kx);
   }
 }
@@ -227,7 +232,8 @@ TEST(ClientKilled, MidExchangeTheNextClientGetsItsOwnReplyWithoutDelay) {
            std::memcpy(area + kx::simulator::kRecordOffset, &program, sizeof program);
          });
        }},
-      {"ended between resetting the ready event and setting the trigger", [&] { return raw.reset_ready_and_leave(); }},
+      {"ended between resetting the ready event and setting the trigger",
+       [&] { return raw.reset_ready_and_leave(); }},
   };
   kx_handle* kx = kx_open("PCI,card:0");
   ASSERT_NE(kx, nullptr);
@@ -246,8 +252,8 @@ TEST(ClientKilled, MidExchangeTheNextClientGetsItsOwnReplyWithoutDelay) {
         const int result = kx_query(kx, KX_QUERY_SERIALNUMBER, 0, &serial);
         if (result == KX_OK && serial == 1000) continue;
         if (wrong++ == 0) {
-          first = "round " + std::to_string(round) + ": result " + std::to_string(result) + ", serial " +
-                  std::to_string(serial);
+          first = "round " + std::to_string(round) + ": result " + std::to_string(result) +
+                  ", serial " + std::to_string(serial);
         }
       }
       slowest_ms = std::max(slowest_ms, kxtest::elapsed_ms(start));
@@ -268,7 +274,8 @@ TEST(SimulatorStopped, TheDocumentedLimitEndsTheWaitAndLaterRepliesAreTheirOwn) 
     bool device;
     int limit_ms;  // the front's documented limit for an unanswered request
   };
-  const Case cases[] = {{false, kx::sys::kSimulatorReadyLimitMs}, {true, platform::kDeviceAnswerLimitMs}};
+  const Case cases[] = {{false, kx::sys::kSimulatorReadyLimitMs},
+                        {true, platform::kDeviceAnswerLimitMs}};
   for (const Case& c : cases) {
     SCOPED_TRACE(kxtest::front_name(c.device));
     SimProcess sim(kxtest::front_options(c.device, {"serial=1000"}));
@@ -285,8 +292,8 @@ TEST(SimulatorStopped, TheDocumentedLimitEndsTheWaitAndLaterRepliesAreTheirOwn) 
     const double waited_ms = kxtest::elapsed_ms(start);
     sim.signal(SIGCONT);
     EXPECT_NE(result, KX_OK);
-    std::printf("[ info     ] %s: the stopped request ended with %d after %.0f ms\n", kxtest::front_name(c.device),
-                result, waited_ms);
+    std::printf("[ info     ] %s: the stopped request ended with %d after %.0f ms\n",
+                kxtest::front_name(c.device), result, waited_ms);
     EXPECT_GE(waited_ms, c.limit_ms * 0.9);
     EXPECT_LT(waited_ms, c.limit_ms + 30000.0);
 
@@ -307,22 +314,25 @@ std::string orvixup_path() { return kxtest::program_path("ORVIXUP_PATH"); }
 // The bytes of flash region `region` in a flash file's contents.
 std::string region_of(const std::string& flash, int region) {
   const std::size_t size = wire::kFlashRegionSize;
-  return flash.size() < (static_cast<std::size_t>(region) + 1) * size ? std::string()
-                                                                        : flash.substr(static_cast<std::size_t>(region) * size, size);
+  return flash.size() < (static_cast<std::size_t>(region) + 1) * size
+             ? std::string()
+             : flash.substr(static_cast<std::size_t>(region) * size, size);
 }
 
 // Waits until the first bytes of `region` in the flash file differ from
 // `old` (the board has begun to write it).
-bool wait_for_region_write(const std::string& flash, int region, const std::string& old, int timeout_ms) {
+bool wait_for_region_write(const std::string& flash, int region, const std::string& old,
+                           int timeout_ms) {
   const auto start = Clock::now();
   const std::size_t probe = 65536;
   std::vector<char> now(probe);
   while (kxtest::elapsed_ms(start) < timeout_ms) {
     FILE* file = std::fopen(flash.c_str(), "rb");
     if (file != nullptr) {
-      const bool read = std::fseek(file, static_cast<long>(region) * static_cast<long>(wire::kFlashRegionSize),
-                                   SEEK_SET) == 0 &&
-                        std::fread(now.data(), 1, probe, file) == probe;
+      const bool read =
+          std::fseek(file, static_cast<long>(region) * static_cast<long>(wire::kFlashRegionSize),
+                     SEEK_SET) == 0 &&
+          std::fread(now.data(), 1, probe, file) == probe;
       std::fclose(file);
       if (read && std::memcmp(now.data(), old.data(), probe) != 0) return true;
     }
@@ -332,7 +342,8 @@ bool wait_for_region_write(const std::string& flash, int region, const std::stri
 }
 
 // Writes `bytes` into the flash file at `offset`, as an interrupted write leaves them.
-bool write_into(const std::string& flash, std::size_t offset, const unsigned char* bytes, std::size_t count) {
+bool write_into(const std::string& flash, std::size_t offset, const unsigned char* bytes,
+                std::size_t count) {
   FILE* file = std::fopen(flash.c_str(), "r+b");
   if (file == nullptr) return false;
   const bool ok = std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0 &&
@@ -375,11 +386,13 @@ TEST(SimulatorKilled, WhileProgrammingTheDamageIsFoundAndAFreshUpgradeRepairsItF
   // 1 was written whole before it).
   const std::vector<unsigned char> new1 = kxtest::expected_region(1);
   const std::size_t half = new1.size() / 2;
-  ASSERT_NE(std::memcmp(region_of(before, 1).data() + half, new1.data() + half, new1.size() - half), 0)
+  ASSERT_NE(std::memcmp(region_of(before, 1).data() + half, new1.data() + half, new1.size() - half),
+            0)
       << "the old and the new image of region 1 end alike: nothing to tear";
   ASSERT_TRUE(write_into(flash, 1 * region_bytes, new1.data(), half));
   ASSERT_TRUE(write_into(flash, 1 * region_bytes + half,
-                         reinterpret_cast<const unsigned char*>(region_of(before, 1).data()) + half, new1.size() - half));
+                         reinterpret_cast<const unsigned char*>(region_of(before, 1).data()) + half,
+                         new1.size() - half));
 
   SimProcess sim(kxtest::front_options(false, {board}));
   ASSERT_TRUE(sim.ready());
@@ -408,8 +421,9 @@ TEST(SimulatorKilled, WhileProgrammingTheDamageIsFoundAndAFreshUpgradeRepairsItF
     for (int region = 0; region < 8; ++region) {
       SCOPED_TRACE("region " + std::to_string(region));
       const std::string now = region_of(after, region);
-      const bool upgraded = std::find(std::begin(kxtest::kUpgradedRegions), std::end(kxtest::kUpgradedRegions),
-                                      region) != std::end(kxtest::kUpgradedRegions);
+      const bool upgraded =
+          std::find(std::begin(kxtest::kUpgradedRegions), std::end(kxtest::kUpgradedRegions),
+                    region) != std::end(kxtest::kUpgradedRegions);
       if (!upgraded) {
         EXPECT_TRUE(now == region_of(before, region));
         continue;
@@ -425,13 +439,15 @@ TEST(SimulatorKilled, WhileProgrammingTheDamageIsFoundAndAFreshUpgradeRepairsItF
     kx_handle* kx = kx_open("PCI,card:0");
     ASSERT_NE(kx, nullptr);
     for (const int region : kxtest::kUpgradedRegions) {
-      EXPECT_EQ(kxtest::count_mismatches(kx, region, kxtest::expected_region(region), 1024), 0) << region;
+      EXPECT_EQ(kxtest::count_mismatches(kx, region, kxtest::expected_region(region), 1024), 0)
+          << region;
     }
     kx_close(kx);
-    const kxtest::RunResult run = kxtest::run_program({orvixup_path(), "PCI,card:0"}, "n\n", {}, kUpgradeRunMs);
+    const kxtest::RunResult run =
+        kxtest::run_program({orvixup_path(), "PCI,card:0"}, "n\n", {}, kUpgradeRunMs);
     ASSERT_FALSE(run.timed_out);
-    for (const char* label : {"fx 20110408 32.29", "s1 20140731 1.16.1", "s2 20091016 1.0", "sx 20100608 4.5",
-                              "sx 20120416 4.11"}) {
+    for (const char* label : {"fx 20110408 32.29", "s1 20140731 1.16.1", "s2 20091016 1.0",
+                              "sx 20100608 4.5", "sx 20120416 4.11"}) {
       EXPECT_NE(run.out.find(label), std::string::npos) << label << "\n" << run.out;
     }
     EXPECT_NE(run.out.find("Update aborted"), std::string::npos) << run.out;

@@ -43,8 +43,8 @@ double cpu_seconds(pid_t pid) {
   if (end_of_name == std::string::npos) return -1;
   unsigned long user = 0, system = 0;
   // Fields after the name: state (3) ... utime (14), stime (15).
-  if (std::sscanf(stat.c_str() + end_of_name + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user,
-                  &system) != 2) {
+  if (std::sscanf(stat.c_str() + end_of_name + 2,
+                  "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system) != 2) {
     return -1;
   }
   return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
@@ -56,9 +56,11 @@ std::vector<double> processor_shares(const std::vector<pid_t>& pids) {
   for (pid_t pid : pids) before.push_back(cpu_seconds(pid));
   const auto start = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(kMeasure);
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::vector<double> shares;
-  for (std::size_t i = 0; i < pids.size(); ++i) shares.push_back((cpu_seconds(pids[i]) - before[i]) / wall);
+  for (std::size_t i = 0; i < pids.size(); ++i)
+    shares.push_back((cpu_seconds(pids[i]) - before[i]) / wall);
   return shares;
 }
 
@@ -85,7 +87,8 @@ class Client {
   // Waits for the client to end by itself; true when it ended with status 0.
   bool join() {
     int status = 0;
-    const bool ok = waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const bool ok =
+        waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     pid_ = -1;
     return ok;
   }
@@ -98,7 +101,8 @@ class Client {
 class SharedCounter {
  public:
   SharedCounter() {
-    void* memory = mmap(nullptr, sizeof(std::atomic<long>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    void* memory = mmap(nullptr, sizeof(std::atomic<long>), PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     counter_ = memory == MAP_FAILED ? nullptr : new (memory) std::atomic<long>(0);
   }
   ~SharedCounter() {
@@ -109,7 +113,8 @@ class SharedCounter {
   std::atomic<long>& operator*() const { return *counter_; }
   // Waits until the counter reaches `count` (true) or 60 s ran out.
   bool wait_for(long count) const {
-    for (int i = 0; i < 6000 && counter_->load() < count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 6000 && counter_->load() < count; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return counter_->load() >= count;
   }
 
@@ -142,7 +147,8 @@ void board_never_opened(bool, SimProcess&, std::vector<std::unique_ptr<Client>>&
 
 // orvixup looks at every board and answers no: opens, requests, closes.
 void updater_declined(bool, SimProcess&, std::vector<std::unique_ptr<Client>>&) {
-  const kxtest::RunResult run = kxtest::run_program({kxtest::program_path("ORVIXUP_PATH")}, "n\n", {}, 120000);
+  const kxtest::RunResult run =
+      kxtest::run_program({kxtest::program_path("ORVIXUP_PATH")}, "n\n", {}, 120000);
   EXPECT_FALSE(run.timed_out);
 }
 
@@ -162,7 +168,8 @@ void pending_opens_cancelled(bool, SimProcess&, std::vector<std::unique_ptr<Clie
 // Opens closed again before any request (device endpoints only have such
 // opens; the shared-memory simulator's open is itself a message): the server
 // sees most of them only after they ended.
-void opens_without_requests(bool device_front, SimProcess& sim, std::vector<std::unique_ptr<Client>>& clients) {
+void opens_without_requests(bool device_front, SimProcess& sim,
+                            std::vector<std::unique_ptr<Client>>& clients) {
   if (!device_front) return pending_opens_cancelled(device_front, sim, clients);
   Client client([] {
     for (int i = 0; i < 40; ++i) {
@@ -205,7 +212,8 @@ void client_holds_the_board(bool, SimProcess&, std::vector<std::unique_ptr<Clien
 
 // A client waits for an answer that does not come: the simulator was stopped
 // in the middle of its requests.
-void client_waits_for_a_stopped_simulator(bool, SimProcess& sim, std::vector<std::unique_ptr<Client>>& clients) {
+void client_waits_for_a_stopped_simulator(bool, SimProcess& sim,
+                                          std::vector<std::unique_ptr<Client>>& clients) {
   SharedCounter answered;
   clients.push_back(std::make_unique<Client>([&answered] { query_for_ever(*answered); }));
   ASSERT_TRUE(answered.wait_for(2000));
@@ -234,10 +242,10 @@ TEST_P(Idle, SimulatorAndClientsUseNextToNoProcessor) {
   const Case& c = GetParam();
   // The device front with several boards, as a user starts it; the client
   // histories use card 0.
-  SimProcess sim(kxtest::front_options(c.device_front, c.device_front
-                                                          ? std::vector<std::string>{"serial=8", "serial=9",
-                                                                                     "devtype=22"}
-                                                          : std::vector<std::string>{}));
+  SimProcess sim(kxtest::front_options(
+      c.device_front, c.device_front
+                          ? std::vector<std::string>{"serial=8", "serial=9", "devtype=22"}
+                          : std::vector<std::string>{}));
   ASSERT_TRUE(sim.ready());
   std::vector<std::unique_ptr<Client>> clients;
   c.history->run(c.device_front, sim, clients);
@@ -254,12 +262,14 @@ TEST_P(Idle, SimulatorAndClientsUseNextToNoProcessor) {
     names.push_back("client " + std::to_string(client->pid()));
   }
   for (std::size_t i = 0; i < pids.size(); ++i) {
-    ASSERT_TRUE(kxtest::wait_until_idle(pids[i], kSettleLimitMs)) << names[i] << " never went to sleep";
+    ASSERT_TRUE(kxtest::wait_until_idle(pids[i], kSettleLimitMs))
+        << names[i] << " never went to sleep";
   }
   const std::vector<double> shares = processor_shares(pids);
   for (std::size_t i = 0; i < pids.size(); ++i) {
     EXPECT_GE(shares[i], 0.0) << names[i];
-    EXPECT_LT(shares[i], kIdleShare) << names[i] << " used " << shares[i] * 100 << "% of a processor";
+    EXPECT_LT(shares[i], kIdleShare)
+        << names[i] << " used " << shares[i] * 100 << "% of a processor";
   }
   sim.signal(SIGCONT);
 }
@@ -272,8 +282,11 @@ std::vector<Case> all_cases() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Histories, Idle, ::testing::ValuesIn(all_cases()), [](const ::testing::TestParamInfo<Case>& param) {
-  return std::string(param.param.device_front ? "DeviceFront_" : "Simulator_") + param.param.history->name;
-});
+INSTANTIATE_TEST_SUITE_P(Histories, Idle, ::testing::ValuesIn(all_cases()),
+                         [](const ::testing::TestParamInfo<Case>& param) {
+                           return std::string(param.param.device_front ? "DeviceFront_"
+                                                                       : "Simulator_") +
+                                  param.param.history->name;
+                         });
 
 }  // namespace

@@ -53,7 +53,8 @@ struct ThreadCounts {
   std::int64_t errors = 0;
 };
 
-void client_thread(kx_handle* kx, int board, Clock::time_point deadline, unsigned seed, ProcessReport& report) {
+void client_thread(kx_handle* kx, int board, Clock::time_point deadline, unsigned seed,
+                   ProcessReport& report) {
   ThreadCounts counts;
   std::mt19937 random(seed);
   char text[kProblemSize];
@@ -70,7 +71,8 @@ void client_thread(kx_handle* kx, int board, Clock::time_point deadline, unsigne
           note_problem(report, text);
         } else if (serial != kSerialBase + board) {
           ++counts.wrong;
-          std::snprintf(text, sizeof text, "board %d: serial %d, wanted %d", board, serial, kSerialBase + board);
+          std::snprintf(text, sizeof text, "board %d: serial %d, wanted %d", board, serial,
+                        kSerialBase + board);
           note_problem(report, text);
         } else {
           ++counts.correct;
@@ -86,11 +88,13 @@ void client_thread(kx_handle* kx, int board, Clock::time_point deadline, unsigne
       const int result = kx_driver_request(kx, static_cast<int>(wire::kDebugRequest), &record);
       if (result != KX_OK) {
         ++counts.errors;
-        std::snprintf(text, sizeof text, "board %d: flash read at 0x%08x failed with %d", board, offset, result);
+        std::snprintf(text, sizeof text, "board %d: flash read at 0x%08x failed with %d", board,
+                      offset, result);
         note_problem(report, text);
       } else if (record.value != pattern_word(offset)) {
         ++counts.wrong;
-        std::snprintf(text, sizeof text, "board %d: flash read at 0x%08x answered 0x%08x, wanted 0x%08x", board,
+        std::snprintf(text, sizeof text,
+                      "board %d: flash read at 0x%08x answered 0x%08x, wanted 0x%08x", board,
                       offset, record.value, pattern_word(offset));
         note_problem(report, text);
       } else {
@@ -104,7 +108,9 @@ void client_thread(kx_handle* kx, int board, Clock::time_point deadline, unsigne
   report.errors += counts.errors;
 }
 
-int board_of(const LoadOptions& options, int index) { return options.device_front ? index % options.boards : 0; }
+int board_of(const LoadOptions& options, int index) {
+  return options.device_front ? index % options.boards : 0;
+}
 
 // An open of card k looks at devices 0 to k on its way, and an endpoint is
 // exclusive: on the device front the processes open from the highest board
@@ -128,7 +134,8 @@ void wait_for_higher_boards(const LoadOptions& options, int board, ProcessReport
   kx_handle* kx = kx_open(setup);
   report.opened.store(kx == nullptr ? -1 : 1);
   if (kx == nullptr) {
-    std::snprintf(report.problem, sizeof report.problem, "process %d: kx_open(\"%s\") failed", index, setup);
+    std::snprintf(report.problem, sizeof report.problem, "process %d: kx_open(\"%s\") failed",
+                  index, setup);
     _exit(2);
   }
   std::vector<std::thread> threads;
@@ -219,13 +226,14 @@ LoadTotals run_load(const LoadOptions& options) {
         usleep(5000);
       }
     }
-    const bool ok = children[i] > 0 && status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const bool ok =
+        children[i] > 0 && status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (!ok) {
       ++totals.failed_processes;
       if (totals.first_problem.empty()) {
-        totals.first_problem = reports[i].problem[0] != '\0'
-                                   ? std::string(reports[i].problem)
-                                   : "process " + std::to_string(i) + " crashed or overran its limit";
+        totals.first_problem = reports[i].problem[0] != '\0' ? std::string(reports[i].problem)
+                                                             : "process " + std::to_string(i) +
+                                                                   " crashed or overran its limit";
       }
     }
   }
@@ -236,7 +244,8 @@ LoadTotals run_load(const LoadOptions& options) {
     totals.correct += reports[i].correct.load();
     totals.wrong += reports[i].wrong.load();
     totals.errors += reports[i].errors.load();
-    if (totals.first_problem.empty() && reports[i].problem_taken.load() != 0) totals.first_problem = reports[i].problem;
+    if (totals.first_problem.empty() && reports[i].problem_taken.load() != 0)
+      totals.first_problem = reports[i].problem;
   }
   munmap(shared, bytes);
   return totals;

@@ -24,23 +24,23 @@ inline constexpr int kPatternRegion = 7;
 std::uint32_t pattern_word(std::uint32_t offset);
 
 struct LoadOptions {
-  bool device_front = false;   // else the shared-memory simulator (board 0)
-  int processes = 4;           // device front: process k uses board k (an endpoint is
-                               // exclusive: at most one process per board)
-  int boards = 1;              // device front: boards served; board k has serial 1000 + k
-  int threads = 2;             // per process
-  int duration_ms = 2000;      // how long every thread sends requests
+  bool device_front = false;     // else the shared-memory simulator (board 0)
+  int processes = 4;             // device front: process k uses board k (an endpoint is
+                                 // exclusive: at most one process per board)
+  int boards = 1;                // device front: boards served; board k has serial 1000 + k
+  int threads = 2;               // per process
+  int duration_ms = 2000;        // how long every thread sends requests
   int process_limit_ms = 60000;  // a client process still running then is killed
 };
 
 struct LoadTotals {
-  std::int64_t requests = 0;   // requests sent
-  std::int64_t correct = 0;    // replies that answered their own request
-  std::int64_t wrong = 0;      // replies with a value of another request
-  std::int64_t errors = 0;     // requests that ended with an error code
-  int failed_processes = 0;    // clients that could not open, crashed or overran
-  double seconds = 0;          // wall time of the run
-  std::string first_problem;   // the first wrong reply or error, described
+  std::int64_t requests = 0;  // requests sent
+  std::int64_t correct = 0;   // replies that answered their own request
+  std::int64_t wrong = 0;     // replies with a value of another request
+  std::int64_t errors = 0;    // requests that ended with an error code
+  int failed_processes = 0;   // clients that could not open, crashed or overran
+  double seconds = 0;         // wall time of the run
+  std::string first_problem;  // the first wrong reply or error, described
 };
 
 // Programs the pattern region of board `card` through the library (the

@@ -42,7 +42,8 @@ class ShortLimits {
     kx::sys::set_device_answer_limit_ms(kShortLimitMs);
   }
   ~ShortLimits() {
-    kx::sys::simulator_set_wait_limits(kx::sys::kSimulatorMutexLimitMs, kx::sys::kSimulatorReadyLimitMs);
+    kx::sys::simulator_set_wait_limits(kx::sys::kSimulatorMutexLimitMs,
+                                       kx::sys::kSimulatorReadyLimitMs);
     kx::sys::set_device_answer_limit_ms(platform::kDeviceAnswerLimitMs);
   }
 };
@@ -95,8 +96,8 @@ TEST(SlowRequest, AServerThatDiesEndsItWithinAboutASecond) {
     ASSERT_EQ(programming.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     const double ended_ms = kxtest::elapsed_ms(killed);
     EXPECT_NE(programming.get(), KX_OK);
-    std::printf("[ info     ] %s: the slow request ended %.0f ms after the kill\n", kxtest::front_name(device),
-                ended_ms);
+    std::printf("[ info     ] %s: the slow request ended %.0f ms after the kill\n",
+                kxtest::front_name(device), ended_ms);
     EXPECT_LT(ended_ms, 5000.0);
     sim.stop();
     kxtest::remove_leftover_objects(sim.sim_namespace());
@@ -136,8 +137,8 @@ TEST(SlowRequest, AnOrdinaryRequestToAStoppedServerEndsAtItsLimitAndItsRecordIsL
 
     EXPECT_NE(result, KX_OK);
     EXPECT_EQ(read.record.value, 0u) << "no answer came, so no word was read";
-    std::printf("[ info     ] %s: the stopped request ended with %d after %.0f ms\n", kxtest::front_name(device),
-                result, waited_ms);
+    std::printf("[ info     ] %s: the stopped request ended with %d after %.0f ms\n",
+                kxtest::front_name(device), result, waited_ms);
     EXPECT_GE(waited_ms, kShortLimitMs * 0.9);
     EXPECT_LT(waited_ms, kShortLimitMs + platform::kDeviceCancelLimitMs + 10000.0);
 
@@ -148,7 +149,8 @@ TEST(SlowRequest, AnOrdinaryRequestToAStoppedServerEndsAtItsLimitAndItsRecordIsL
       EXPECT_EQ(kx_query(kx, KX_QUERY_SERIALNUMBER, 0, &serial), KX_OK);
       EXPECT_EQ(serial, 1000);
     }
-    EXPECT_EQ(std::memcmp(&at_return, &read, sizeof read), 0) << "the record was written after the call returned";
+    EXPECT_EQ(std::memcmp(&at_return, &read, sizeof read), 0)
+        << "the record was written after the call returned";
     for (const std::uint32_t word : read.guard) EXPECT_EQ(word, 0x6A6A6A6Au);
     kx_close(kx);
   }

@@ -42,7 +42,8 @@ struct DetachedSimulator {
   // Sends the stop request and waits (at most 10 s) until the process ended.
   bool stop() {
     kill(pid, SIGTERM);
-    for (int i = 0; i < 1000 && platform::process_alive(static_cast<std::uint32_t>(pid)); ++i) usleep(10000);
+    for (int i = 0; i < 1000 && platform::process_alive(static_cast<std::uint32_t>(pid)); ++i)
+      usleep(10000);
     const bool ended = !platform::process_alive(static_cast<std::uint32_t>(pid));
     if (ended) pid = -1;
     return ended;
@@ -90,13 +91,17 @@ TEST_P(DetachTest, ReturnsOnceServingPrintsPidAndStopsOnKill) {
   EXPECT_NE(read_file(log).find("orvixsim: ready"), std::string::npos) << read_file(log);
   EXPECT_FALSE(std::filesystem::exists(devices + "/QMXDriver0"));
   kx = nullptr;
-  EXPECT_NE(kx_openex(&kx, "PCI,card:0", 1, 0, 0, 0), KX_OK) << "a board is still served after the stop";
+  EXPECT_NE(kx_openex(&kx, "PCI,card:0", 1, 0, 0, 0), KX_OK)
+      << "a board is still served after the stop";
   if (kx != nullptr) kx_close(kx);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fronts, DetachTest,
-                         testing::Values(FrontCase{"SharedMemory", false}, FrontCase{"DeviceEndpoints", true}),
-                         [](const testing::TestParamInfo<FrontCase>& param_info) { return std::string(param_info.param.name); });
+                         testing::Values(FrontCase{"SharedMemory", false},
+                                         FrontCase{"DeviceEndpoints", true}),
+                         [](const testing::TestParamInfo<FrontCase>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
 
 // Every way a detached start fails: the command ends with a status other
 // than 0, nothing but an error on standard error, and no simulator is left.
@@ -113,12 +118,19 @@ TEST(DetachFailure, StartThatCannotServeFailsWithItsReason) {
   } const cases[] = {
       {"namespace already served", {sim, "--detach"}, 1, "another simulator already serves"},
       {"bad board key", {sim, "--detach", "--board", "bogus=1"}, 2, "unknown board key"},
-      {"--output without --detach", {sim, "--output", dir.path() + "/x.log"}, 2, "goes with '--detach'"},
-      {"output file cannot be made", {sim, "--detach", "--output", dir.path() + "/missing/x.log"}, 2, "--detach:"},
+      {"--output without --detach",
+       {sim, "--output", dir.path() + "/x.log"},
+       2,
+       "goes with '--detach'"},
+      {"output file cannot be made",
+       {sim, "--detach", "--output", dir.path() + "/missing/x.log"},
+       2,
+       "--detach:"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto run = kxtest::run_program(c.argv, "", {"KX_SIM_NAMESPACE=" + first.sim_namespace()}, 30000);
+    const auto run =
+        kxtest::run_program(c.argv, "", {"KX_SIM_NAMESPACE=" + first.sim_namespace()}, 30000);
     EXPECT_EQ(run.exit_code, c.status) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;

@@ -101,7 +101,8 @@ TEST_F(SimulatorMessagesTest, QueryAnsweredInPlaceAndNothingBeyondTheRecord) {
   EXPECT_EQ(query.header.status, KX_OK);
   EXPECT_EQ(query.value, KX_DEVTYPE_ORVIX);
   for (std::size_t i = 0; i < 64; ++i) {
-    ASSERT_EQ(area_.area()[sim::kRecordOffset + sizeof query + i], 0xEE) << "byte " << i << " after the record";
+    ASSERT_EQ(area_.area()[sim::kRecordOffset + sizeof query + i], 0xEE)
+        << "byte " << i << " after the record";
   }
 }
 
@@ -122,25 +123,72 @@ TEST_F(SimulatorMessagesTest, BadMessagesGetAnErrorAndStayInBounds) {
       {"command 0", 0, self_, {}, sim::kResultOffset, KX_ERROR_PARAMETER},
       {"record size 0", 'I', self_, {{sim::kRecordOffset, 0}}, status, KX_ERROR_BUFFERSIZE},
       {"record size 15", 'I', self_, {{sim::kRecordOffset, 15}}, status, KX_ERROR_BUFFERSIZE},
-      {"record size one past the area", 'I', self_, {{sim::kRecordOffset, sim::kMaxRecordSize + 1}}, status,
+      {"record size one past the area",
+       'I',
+       self_,
+       {{sim::kRecordOffset, sim::kMaxRecordSize + 1}},
+       status,
        KX_ERROR_BUFFERSIZE},
-      {"record size 0xFFFFFFFF", 'I', self_, {{sim::kRecordOffset, 0xFFFFFFFFu}}, status, KX_ERROR_BUFFERSIZE},
-      {"unknown request code", 'I', self_, {{sim::kRecordOffset, 16}, {sim::kRecordOffset + 8, 9999}}, status,
+      {"record size 0xFFFFFFFF",
+       'I',
+       self_,
+       {{sim::kRecordOffset, 0xFFFFFFFFu}},
+       status,
+       KX_ERROR_BUFFERSIZE},
+      {"unknown request code",
+       'I',
+       self_,
+       {{sim::kRecordOffset, 16}, {sim::kRecordOffset + 8, 9999}},
+       status,
        KX_ERROR_NOTIMPLEMENTED},
-      {"query record too short", 'I', self_, {{sim::kRecordOffset, 20}, {sim::kRecordOffset + 8, 74}}, status,
+      {"query record too short",
+       'I',
+       self_,
+       {{sim::kRecordOffset, 20}, {sim::kRecordOffset + 8, 74}},
+       status,
        KX_ERROR_BUFFERSIZE},
-      {"read past the memory", 'R', self_, {{sim::kDeviceOffsetLowOffset, memory}, {sim::kCountOffset, 4}},
-       sim::kResultOffset, KX_ERROR_PARAMETER},
-      {"read across the end", 'R', self_, {{sim::kDeviceOffsetLowOffset, memory - 4}, {sim::kCountOffset, 8}},
-       sim::kResultOffset, KX_ERROR_PARAMETER},
-      {"write with a high offset word", 'W', self_, {{sim::kDeviceOffsetHighOffset, 1}, {sim::kCountOffset, 4}},
-       sim::kResultOffset, KX_ERROR_PARAMETER},
-      {"write of 4 GiB", 'W', self_, {{sim::kCountOffset, 0xFFFFFFFFu}}, sim::kResultOffset, KX_ERROR_PARAMETER},
-      {"read from pid 0", 'R', 0, {{sim::kCountOffset, 4}, {sim::kAddressLowOffset, 0x1000}}, sim::kResultOffset,
+      {"read past the memory",
+       'R',
+       self_,
+       {{sim::kDeviceOffsetLowOffset, memory}, {sim::kCountOffset, 4}},
+       sim::kResultOffset,
        KX_ERROR_PARAMETER},
-      {"read into a process that ended", 'R', gone, {{sim::kCountOffset, 4}, {sim::kAddressLowOffset, 0x1000}},
-       sim::kResultOffset, KX_ERROR_TRANSFER},
-      {"close without an open", 'C', self_, {{sim::kTicketOffset, 12345}}, sim::kResultOffset, KX_ERROR_PARAMETER},
+      {"read across the end",
+       'R',
+       self_,
+       {{sim::kDeviceOffsetLowOffset, memory - 4}, {sim::kCountOffset, 8}},
+       sim::kResultOffset,
+       KX_ERROR_PARAMETER},
+      {"write with a high offset word",
+       'W',
+       self_,
+       {{sim::kDeviceOffsetHighOffset, 1}, {sim::kCountOffset, 4}},
+       sim::kResultOffset,
+       KX_ERROR_PARAMETER},
+      {"write of 4 GiB",
+       'W',
+       self_,
+       {{sim::kCountOffset, 0xFFFFFFFFu}},
+       sim::kResultOffset,
+       KX_ERROR_PARAMETER},
+      {"read from pid 0",
+       'R',
+       0,
+       {{sim::kCountOffset, 4}, {sim::kAddressLowOffset, 0x1000}},
+       sim::kResultOffset,
+       KX_ERROR_PARAMETER},
+      {"read into a process that ended",
+       'R',
+       gone,
+       {{sim::kCountOffset, 4}, {sim::kAddressLowOffset, 0x1000}},
+       sim::kResultOffset,
+       KX_ERROR_TRANSFER},
+      {"close without an open",
+       'C',
+       self_,
+       {{sim::kTicketOffset, 12345}},
+       sim::kResultOffset,
+       KX_ERROR_PARAMETER},
       {"open from pid 0", 'O', 0, {}, sim::kResultOffset, KX_ERROR_PARAMETER},
   };
   // Transfers move bytes only for a sender with a connection and its ticket.
@@ -205,9 +253,11 @@ TEST_F(SimulatorMessagesTest, TicketsAndTheirConnections) {
   EXPECT_NE(open(ended_pid()), 0u);
   messages_->forget_dead_clients();
   EXPECT_EQ(messages_->connection_count(), 2u);
-  while (messages_->connection_count() < orvixsim::SimulatorMessages::kMaxConnections) ASSERT_NE(open(self_), 0u);
+  while (messages_->connection_count() < orvixsim::SimulatorMessages::kMaxConnections)
+    ASSERT_NE(open(self_), 0u);
   EXPECT_EQ(open(self_), 0u);
-  EXPECT_EQ(area_.get(sim::kResultOffset), static_cast<std::uint32_t>(KX_ERROR_RESOURCENOTAVAILABLE));
+  EXPECT_EQ(area_.get(sim::kResultOffset),
+            static_cast<std::uint32_t>(KX_ERROR_RESOURCENOTAVAILABLE));
 }
 
 // Random messages (commands and request codes drawn from the real ones,
@@ -216,7 +266,8 @@ TEST_F(SimulatorMessagesTest, TicketsAndTheirConnections) {
 TEST_F(SimulatorMessagesTest, RandomMessagesStayInBounds) {
   const std::uint32_t gone = ended_pid();
   const std::uint32_t commands[] = {'O', 'C', 'I', 'R', 'W', 'Q'};
-  const std::uint32_t codes[] = {15, 16, 17, 18, 21, 26, 38, 39, 42, 54, 63, 64, 74, 77, 78, 79, 96, 99, 100, 108, 128};
+  const std::uint32_t codes[] = {15, 16, 17, 18, 21, 26, 38, 39,  42,  54, 63,
+                                 64, 74, 77, 78, 79, 96, 99, 100, 108, 128};
   std::mt19937 random(12345);
   for (int round = 0; round < 5000; ++round) {
     unsigned char* area = area_.area();
@@ -225,8 +276,9 @@ TEST_F(SimulatorMessagesTest, RandomMessagesStayInBounds) {
     area_.set(sim::kProcessIdOffset, gone);
     area_.set(sim::kRecordOffset + 8, codes[random() % std::size(codes)]);
     // Mostly plausible sizes, sometimes anything.
-    const std::uint32_t size = random() % 4 == 0 ? static_cast<std::uint32_t>(random())
-                                                 : static_cast<std::uint32_t>(random() % (sim::kMaxRecordSize + 64));
+    const std::uint32_t size =
+        random() % 4 == 0 ? static_cast<std::uint32_t>(random())
+                          : static_cast<std::uint32_t>(random() % (sim::kMaxRecordSize + 64));
     area_.set(sim::kRecordOffset, size);
     messages_->answer(area);
     ASSERT_TRUE(area_.guards_intact()) << "round " << round;

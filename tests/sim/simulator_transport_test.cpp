@@ -77,7 +77,8 @@ constexpr SimulatorName kSimulatorNames[] = {
 
 // Removes what a simulator killed by a test left behind.
 void remove_leftovers() {
-  for (const SimulatorName& n : kSimulatorNames) unlink(platform::shared_object_path(n.kind, n.name).c_str());
+  for (const SimulatorName& n : kSimulatorNames)
+    unlink(platform::shared_object_path(n.kind, n.name).c_str());
 }
 
 kxtest::SimOptions simulator(std::vector<std::string> boards = {}) {
@@ -94,7 +95,8 @@ kx::sys::SimulatorConnection* connection_of(kx_handle* kx) {
 
 bool uses_fast_channel(kx_handle* kx) {
   const kx::sys::SimulatorConnection* connection = kx::sys::simulator_connection_of(kx->device);
-  return connection != nullptr && connection->extension != nullptr && connection->extension->fast_channel_joined();
+  return connection != nullptr && connection->extension != nullptr &&
+         connection->extension->fast_channel_joined();
 }
 
 int query(kx_handle* kx, int code, int* value) { return kx_query(kx, code, 0, value); }
@@ -135,7 +137,8 @@ class SimulatorTransportTest : public ::testing::Test {
   std::string debug_text() const { return read_file(scratch_.path() + "/debug.txt"); }
 
   void TearDown() override {
-    kx::sys::simulator_set_wait_limits(kx::sys::kSimulatorMutexLimitMs, kx::sys::kSimulatorReadyLimitMs);
+    kx::sys::simulator_set_wait_limits(kx::sys::kSimulatorMutexLimitMs,
+                                       kx::sys::kSimulatorReadyLimitMs);
     kx::sys::simulator_set_extension_enabled(true);
   }
 };
@@ -150,7 +153,8 @@ class SimulatorPaths : public SimulatorTransportTest, public ::testing::WithPara
   void SetUp() override { kx::sys::simulator_set_extension_enabled(GetParam() == Path::extension); }
 };
 
-INSTANTIATE_TEST_SUITE_P(Both, SimulatorPaths, ::testing::Values(Path::interface_only, Path::extension),
+INSTANTIATE_TEST_SUITE_P(Both, SimulatorPaths,
+                         ::testing::Values(Path::interface_only, Path::extension),
                          [](const ::testing::TestParamInfo<Path>& param) {
                            return param.param == Path::extension ? "Extension" : "InterfaceOnly";
                          });
@@ -164,7 +168,9 @@ class MessageLock {
       mutex_ = platform::NamedMutex::open(sim::kHostToDeviceMutexName);
     } else {
       map_ = platform::SharedSection::open(sim::kMapName);
-      if (map_) lock_ = platform::SharedLock::open(sim::channel_of(map_->data()).lock(), sim::kChannelLockName);
+      if (map_)
+        lock_ =
+            platform::SharedLock::open(sim::channel_of(map_->data()).lock(), sim::kChannelLockName);
     }
   }
   bool opened() const { return mutex_ || lock_; }
@@ -218,7 +224,8 @@ TEST_P(SimulatorPaths, FlashProgrammingAndReadBackGoThroughTheSimulator) {
 
   constexpr std::int32_t kRegion = 2;
   std::vector<std::uint32_t> image(wire::kFlashRegionSize / 4);
-  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint32_t>(i * 2654435761u);
+  for (std::size_t i = 0; i < image.size(); ++i)
+    image[i] = static_cast<std::uint32_t>(i * 2654435761u);
   char label[wire::kFlashLabelSize] = "test image 1.2.3";
 
   wire::morvantex_flash_program program{};
@@ -265,7 +272,8 @@ TEST(ChannelRecord, PutRecordCopiesExactlyTheRecordAroundTheTurnLine) {
     for (std::uint32_t i = 0; i < size; i += 2) area[i] = from[i];
     sim::put_record(area.data(), from.data(), size);
     EXPECT_TRUE(std::equal(from.begin(), from.end(), area.begin())) << "size " << size;
-    EXPECT_TRUE(std::all_of(area.begin() + size, area.end(), [](unsigned char b) { return b == 0xEE; }))
+    EXPECT_TRUE(
+        std::all_of(area.begin() + size, area.end(), [](unsigned char b) { return b == 0xEE; }))
         << "size " << size;
   }
 }
@@ -307,7 +315,8 @@ TEST_F(SimulatorTransportTest, NoLiveSimulatorGivesTheDeviceErrorAndNoReport) {
       server = std::make_unique<kxtest::SimProcess>(simulator());
       ASSERT_TRUE(server->ready()) << c.what;
       server->signal(SIGKILL);
-      ASSERT_TRUE(platform::SharedSection::open(sim::kMapName)) << c.what << ": the objects should remain";
+      ASSERT_TRUE(platform::SharedSection::open(sim::kMapName))
+          << c.what << ": the objects should remain";
     }
     // The killed simulator's namespace (set by SimProcess) is still in effect.
     kx_handle* kx = nullptr;
@@ -333,7 +342,8 @@ TEST_F(SimulatorTransportTest, MissingSimulatorObjectIsReported) {
   ASSERT_TRUE(map && status && d2h_trigger && d2h_ready && d2h_mutex && h2d_trigger && h2d_ready);
 
   EXPECT_EQ(kx::sys::simulator_open(0, 0), nullptr);
-  EXPECT_NE(debug_text().find("simulator_driver_open: Failed to open host2device mutex, gle=2"), std::string::npos)
+  EXPECT_NE(debug_text().find("simulator_driver_open: Failed to open host2device mutex, gle=2"),
+            std::string::npos)
       << debug_text();
 }
 
@@ -409,7 +419,8 @@ TEST_F(SimulatorTransportTest, MemoryWindowMapIsTheStatusSectionWithoutAMessage)
   std::uint32_t seen = 0;
   std::memcpy(&seen, reinterpret_cast<const void*>(address), sizeof seen);
   EXPECT_EQ(seen, pattern);
-  EXPECT_EQ(kx_window_address(kx, static_cast<int>(sim::kStatusMapSize) + 1, &address), KX_ERROR_PARAMETER);
+  EXPECT_EQ(kx_window_address(kx, static_cast<int>(sim::kStatusMapSize) + 1, &address),
+            KX_ERROR_PARAMETER);
   EXPECT_EQ(kx_window_detach(kx, 0, 0, 1), KX_OK);
   EXPECT_EQ(kx_close(kx), KX_OK);
 }
@@ -502,7 +513,8 @@ TEST_P(SimulatorPaths, MutexLeftByADeadHolderIsAbandonedAndTheNextMessageGoesOn)
   // A transfer does not, and says so; the one after it goes through.
   ASSERT_TRUE(die_holding_the_mutex());
   unsigned char bytes[16] = {1, 2, 3};
-  EXPECT_EQ(kx::sys::simulator_transfer(connection, false, bytes, sizeof bytes, 0, 0), KX_ERROR_TRANSFER);
+  EXPECT_EQ(kx::sys::simulator_transfer(connection, false, bytes, sizeof bytes, 0, 0),
+            KX_ERROR_TRANSFER);
   EXPECT_EQ(kx::sys::simulator_transfer(connection, false, bytes, sizeof bytes, 0, 0), KX_OK);
   EXPECT_EQ(kx_close(kx), KX_OK);
 }
@@ -519,7 +531,8 @@ TEST_P(SimulatorPaths, MessageNotSentOrNotAnsweredIsNeverReportedAsDone) {
     const char* what;
     bool hold_mutex;  // else: the simulator is stopped
   };
-  for (const Case c : {Case{"mutex held by another thread", true}, Case{"simulator stopped", false}}) {
+  for (const Case c :
+       {Case{"mutex held by another thread", true}, Case{"simulator stopped", false}}) {
     // A fast-channel lock that is not had in time sends the message through
     // the interface instead (AHolderOfTheFastChannelThatStopped...).
     if (c.hold_mutex && GetParam() == Path::extension) continue;
@@ -548,7 +561,8 @@ TEST_P(SimulatorPaths, MessageNotSentOrNotAnsweredIsNeverReportedAsDone) {
     // would show.
     unsigned char bytes[16];
     std::memset(bytes, 0x5A, sizeof bytes);
-    EXPECT_EQ(kx::sys::simulator_transfer(connection, true, bytes, sizeof bytes, 0, 0), KX_ERROR_TRANSFER)
+    EXPECT_EQ(kx::sys::simulator_transfer(connection, true, bytes, sizeof bytes, 0, 0),
+              KX_ERROR_TRANSFER)
         << c.what;
 
     if (c.hold_mutex) {
@@ -570,14 +584,16 @@ TEST_P(SimulatorPaths, MessageNotSentOrNotAnsweredIsNeverReportedAsDone) {
   EXPECT_EQ(kx_close(kx), KX_OK);
 }
 
-TEST_F(SimulatorTransportTest, AHolderOfTheFastChannelThatStoppedCostsOneLimitThenTheInterfaceCarriesAll) {
+TEST_F(SimulatorTransportTest,
+       AHolderOfTheFastChannelThatStoppedCostsOneLimitThenTheInterfaceCarriesAll) {
   kxtest::SimProcess server(simulator());
   ASSERT_TRUE(server.ready());
   kx_handle* kx = kx_open("");
   ASSERT_NE(kx, nullptr);
   kx::sys::SimulatorConnection* connection = connection_of(kx);
   ASSERT_TRUE(uses_fast_channel(kx)) << "the simulator offers its fast channel";
-  const auto* extension = static_cast<const kx::sys::SimulatorExtension*>(connection->extension.get());
+  const auto* extension =
+      static_cast<const kx::sys::SimulatorExtension*>(connection->extension.get());
   kx::sys::simulator_set_wait_limits(300, 300);
 
   // Another client takes the channel's lock and is stopped holding it.
@@ -679,12 +695,14 @@ TEST_F(SimulatorTransportTest, SimulatorOwnsItsNamesAndRemovesThemAtTheEnd) {
   EXPECT_EQ(kx_close(kx), KX_OK);
 
   for (const SimulatorName& n : kSimulatorNames) {
-    EXPECT_EQ(access(platform::shared_object_path(n.kind, n.name).c_str(), F_OK), 0) << n.kind << " " << n.name;
+    EXPECT_EQ(access(platform::shared_object_path(n.kind, n.name).c_str(), F_OK), 0)
+        << n.kind << " " << n.name;
   }
   const int status = successor.stop();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   for (const SimulatorName& n : kSimulatorNames) {
-    EXPECT_NE(access(platform::shared_object_path(n.kind, n.name).c_str(), F_OK), 0) << n.kind << " " << n.name;
+    EXPECT_NE(access(platform::shared_object_path(n.kind, n.name).c_str(), F_OK), 0)
+        << n.kind << " " << n.name;
   }
 }
 

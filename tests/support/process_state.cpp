@@ -29,7 +29,8 @@ char task_state(const std::filesystem::path& task) {
 
 // Waits until every task of the folder `tasks` (/proc/<pid>/task) is in one
 // of the states `wanted`.
-bool wait_until_tasks_in(const std::filesystem::path& tasks, const std::string& wanted, int timeout_ms) {
+bool wait_until_tasks_in(const std::filesystem::path& tasks, const std::string& wanted,
+                         int timeout_ms) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (std::chrono::steady_clock::now() < deadline) {
     bool all = true;

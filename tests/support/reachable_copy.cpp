@@ -42,7 +42,8 @@ std::vector<std::string> private_libraries(const std::string& program) {
     if (arrow == std::string::npos) continue;
     const std::size_t start = arrow + 3;
     const std::size_t end = line.find(" (", start);
-    const std::string path = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const std::string path =
+        line.substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (!in_system_folder(path)) libraries.push_back(path);
   }
   return libraries;
@@ -63,7 +64,8 @@ std::string run_as(const std::string& program, uid_t user, const std::string& li
     const int null = open("/dev/null", O_RDWR);
     dup2(null, STDOUT_FILENO);
     dup2(null, STDERR_FILENO);
-    if (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(user)) != 0 || setuid(user) != 0) _exit(125);
+    if (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(user)) != 0 || setuid(user) != 0)
+      _exit(125);
     execve(argv[0], argv.data(), envp.data());
     _exit(126);
   }
@@ -78,12 +80,13 @@ std::string run_as(const std::string& program, uid_t user, const std::string& li
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 125) return "cannot become user " + std::to_string(user);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 125)
+    return "cannot become user " + std::to_string(user);
   if (WIFEXITED(status) && WEXITSTATUS(status) == 126) {
     return "user " + std::to_string(user) + " cannot execute " + program;
   }
-  return "user " + std::to_string(user) + ": " + program + " --help failed (wait status " + std::to_string(status) +
-         ")";
+  return "user " + std::to_string(user) + ": " + program + " --help failed (wait status " +
+         std::to_string(status) + ")";
 }
 
 }  // namespace

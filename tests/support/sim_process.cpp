@@ -59,7 +59,8 @@ void die_with_parent() { prctl(PR_SET_PDEATHSIG, SIGKILL); }
 
 std::string program_path(const char* variable) {
   const char* value = std::getenv(variable);
-  if (value == nullptr || *value == '\0') throw std::runtime_error(std::string(variable) + " is not set");
+  if (value == nullptr || *value == '\0')
+    throw std::runtime_error(std::string(variable) + " is not set");
   return value;
 }
 
@@ -101,15 +102,16 @@ SimProcess::SimProcess(const SimOptions& options)
   int out_pipe[2];
   if (pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   if (options.user >= 0 && chown(dir_.path().c_str(), static_cast<uid_t>(options.user),
-                                  static_cast<gid_t>(options.user)) != 0) {
+                                 static_cast<gid_t>(options.user)) != 0) {
     throw std::runtime_error("chown failed");
   }
   auto argv = c_argv(args);
   auto envp = c_argv(env);
   pid_ = fork();
   if (pid_ == 0) {
-    if (options.user >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(options.user)) != 0 ||
-                              setuid(static_cast<uid_t>(options.user)) != 0)) {
+    if (options.user >= 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(options.user)) != 0 ||
+         setuid(static_cast<uid_t>(options.user)) != 0)) {
       _exit(126);
     }
     die_with_parent();  // after the change of user, which clears it
@@ -199,7 +201,8 @@ RunResult run_program(const std::vector<std::string>& argv_in, const std::string
                       bool hold_input) {
   RunResult result;
   int in_pipe[2], out_pipe[2];
-  if (pipe2(in_pipe, O_CLOEXEC) || pipe2(out_pipe, O_CLOEXEC)) throw std::runtime_error("pipe failed");
+  if (pipe2(in_pipe, O_CLOEXEC) || pipe2(out_pipe, O_CLOEXEC))
+    throw std::runtime_error("pipe failed");
   const ErrorChannel error = error_channel(stderr_on_terminal);
   int err_pipe[2] = {error.read_end, error.write_end};
   std::vector<std::string> args = argv_in;
@@ -278,7 +281,8 @@ RunResult run_program(const std::vector<std::string>& argv_in, const std::string
     in_pipe[1] = -1;
     char buffer[4096];
     ssize_t n = 0;
-    while ((n = read(held_input, buffer, sizeof buffer)) > 0) result.input_left.append(buffer, static_cast<size_t>(n));
+    while ((n = read(held_input, buffer, sizeof buffer)) > 0)
+      result.input_left.append(buffer, static_cast<size_t>(n));
     close(held_input);
   }
   return result;

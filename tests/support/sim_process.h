@@ -20,12 +20,12 @@ namespace kxtest {
 std::string program_path(const char* variable);
 
 struct SimOptions {
-  bool device_front = true;            // --device-dir (else the shared-memory simulator)
-  std::vector<std::string> boards;     // one "KEY=VALUE,..." per --board
+  bool device_front = true;         // --device-dir (else the shared-memory simulator)
+  std::vector<std::string> boards;  // one "KEY=VALUE,..." per --board
   int ready_timeout_ms = 10000;
-  std::string name_space;              // KX_SIM_NAMESPACE; empty: a new unique one
-  int user = -1;                       // >= 0: run as this user and group (needs root), from a
-                                       // copy of the program that the user can reach
+  std::string name_space;  // KX_SIM_NAMESPACE; empty: a new unique one
+  int user = -1;           // >= 0: run as this user and group (needs root), from a
+                           // copy of the program that the user can reach
 };
 
 // Options for the shared-memory simulator (false) or the device front (true)
@@ -63,11 +63,11 @@ class SimProcess {
 
 // Result of running a program to its end.
 struct RunResult {
-  int exit_code = -1;       // -1 when killed by a signal or timed out
+  int exit_code = -1;  // -1 when killed by a signal or timed out
   bool timed_out = false;
-  std::string out;          // standard output
-  std::string err;          // standard error
-  std::string input_left;   // with hold_input: the input the program did not read
+  std::string out;         // standard output
+  std::string err;         // standard error
+  std::string input_left;  // with hold_input: the input the program did not read
 };
 
 // True when this machine hands out pseudo-terminals (for

@@ -35,9 +35,11 @@ TEST(AnswerLimits, OnlyFlashProgrammingAndTheFlashInformationRefreshHaveNone) {
     record[1] = wire::kRecordMagic;
     record[2] = c.code;
     record[4] = c.subcommand;
-    SCOPED_TRACE("code " + std::to_string(c.code) + ", sub-command " + std::to_string(c.subcommand));
+    SCOPED_TRACE("code " + std::to_string(c.code) + ", sub-command " +
+                 std::to_string(c.subcommand));
     EXPECT_EQ(kx::sys::slow_by_nature(record.data()), c.slow);
-    EXPECT_EQ(kx::sys::answer_limit_ms(record.data(), 1234), c.slow ? kx::sys::kNoAnswerLimit : 1234);
+    EXPECT_EQ(kx::sys::answer_limit_ms(record.data(), 1234),
+              c.slow ? kx::sys::kNoAnswerLimit : 1234);
   }
   EXPECT_FALSE(kx::sys::slow_by_nature(nullptr));
 }

@@ -84,7 +84,8 @@ TEST_F(TwoBoards, BoardOpenElsewhereIsInUse) {
   EXPECT_EQ(kx_open("PCI,card:0"), nullptr);
 
   // A second process sees the same.
-  kxtest::RunResult other = kxtest::run_program({SYS_OPEN_HELPER_PATH, "PCI,card:0"}, "", {}, 60000);
+  kxtest::RunResult other =
+      kxtest::run_program({SYS_OPEN_HELPER_PATH, "PCI,card:0"}, "", {}, 60000);
   EXPECT_EQ(other.out, std::to_string(KX_ERROR_DEVICEINUSE) + "\n") << other.err;
 
   EXPECT_EQ(kx_close(first), KX_OK);
@@ -106,12 +107,9 @@ TEST_F(TwoBoards, EnvironmentSuppliesTheSetup) {
     const char* kaltrix;
     int serial;  // -1: the open fails
   } cases[] = {
-      {nullptr, "PCI,card:1", nullptr, 2002},
-      {"", nullptr, "PCI,card:1", 2002},
-      {nullptr, nullptr, "TCPIP,host:board7", 1001},
-      {nullptr, "PCI,card:0", "PCI,card:1", 1001},
-      {"PCI,card:0", "PCI,card:1", "PCI,card:1", 1001},
-      {nullptr, "PCI,bogus", nullptr, -1},
+      {nullptr, "PCI,card:1", nullptr, 2002},           {"", nullptr, "PCI,card:1", 2002},
+      {nullptr, nullptr, "TCPIP,host:board7", 1001},    {nullptr, "PCI,card:0", "PCI,card:1", 1001},
+      {"PCI,card:0", "PCI,card:1", "PCI,card:1", 1001}, {nullptr, "PCI,bogus", nullptr, -1},
   };
   for (const auto& c : cases) {
     ScopedEnv morvantex("MORVANTEX", c.morvantex);
@@ -149,7 +147,8 @@ TEST(HandleChecks, CloseRefusesWhatIsNotAHandle) {
   EXPECT_EQ(kx_close(reinterpret_cast<kx_handle*>(zeroed)), KX_ERROR_KXMAGIC);
   int value = 77;
   EXPECT_EQ(kx_query(nullptr, KX_QUERY_DEVTYPE, 0, &value), KX_ERROR_KXNULL);
-  EXPECT_EQ(kx_query(reinterpret_cast<kx_handle*>(zeroed), KX_QUERY_DEVTYPE, 0, &value), KX_ERROR_KXMAGIC);
+  EXPECT_EQ(kx_query(reinterpret_cast<kx_handle*>(zeroed), KX_QUERY_DEVTYPE, 0, &value),
+            KX_ERROR_KXMAGIC);
   EXPECT_EQ(value, 77);
 }
 
@@ -167,7 +166,7 @@ TEST(OpenRequest, AnswersOfTheDriver) {
       {"fail=15:-1", 1, KX_ERROR_PROGRAM},    // -1 at once is no success
       {"fail=15:0", 1, KX_ERROR_PROGRAM},     // 0 at once only for openprogram 14
       {"fail=15:0", 14, KX_OK},
-      {"serial=5", 1, KX_OK},                 // the normal case: kept pending
+      {"serial=5", 1, KX_OK},  // the normal case: kept pending
   };
   for (const auto& c : cases) {
     kxtest::SimProcess sim(kxsystest::device_boards({c.board}));

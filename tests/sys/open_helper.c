@@ -4,8 +4,8 @@
 
 #include "dedoda.h"
 
-int main(int argc, char **argv) {
-  kx_handle *kx = NULL;
+int main(int argc, char** argv) {
+  kx_handle* kx = NULL;
   int result = kx_openex(&kx, argc > 1 ? argv[1] : NULL, 1, 0, 0, 0);
   printf("%d\n", result);
   if (kx != NULL) kx_close(kx);

@@ -23,7 +23,8 @@ struct ParseCase {
 
 std::string describe(const SetupValues& v) {
   return "card=" + std::to_string(v.card) + " channel=" + std::to_string(v.channel) +
-         " opentype=" + std::to_string(v.opentype) + " openprogram=" + std::to_string(v.openprogram) +
+         " opentype=" + std::to_string(v.opentype) +
+         " openprogram=" + std::to_string(v.openprogram) +
          " transport=" + std::to_string(v.transport);
 }
 
@@ -40,14 +41,15 @@ TEST(SetupString, ParsesEachCase) {
       {"PCI,type:default", KX_OK, 0, 0, 0, kCallerProgram, 0},
       {"PCI,type:capture", KX_OK, 0, 0, 0x10000, kCallerProgram, 0},
       {"PCI,type:waitforclose", KX_OK, 0, 0, 0x20000, kCallerProgram, 0},
-      {"PCI,type:inputs", KX_OK, 0, 0, 12, kCallerProgram, 0},       // prefix match of the word
-      {"PCI,card=3", KX_OK, 3, 0, kCallerType, kCallerProgram, 0},   // separator unchecked
-      {"PCI,cards:3", KX_OK, 0, 0, kCallerType, kCallerProgram, 0},  // "card" matches, "s" separates, ":3" reads 0
+      {"PCI,type:inputs", KX_OK, 0, 0, 12, kCallerProgram, 0},      // prefix match of the word
+      {"PCI,card=3", KX_OK, 3, 0, kCallerType, kCallerProgram, 0},  // separator unchecked
+      {"PCI,cards:3", KX_OK, 0, 0, kCallerType, kCallerProgram,
+       0},  // "card" matches, "s" separates, ":3" reads 0
       {"PCI,card:  -5", KX_OK, -5, 0, kCallerType, kCallerProgram, 0},
       {"PCI,card:x", KX_OK, 0, 0, kCallerType, kCallerProgram, 0},
       {"PCI,card:1,card:3", KX_OK, 3, 0, kCallerType, kCallerProgram, 0},
       {"PCI,channel:2,card:1 trailing", KX_OK, 1, 3, kCallerType, kCallerProgram, 0},
-      {"PCI,card", KX_OK, 0, 0, kCallerType, kCallerProgram, 0},     // keyword at the very end
+      {"PCI,card", KX_OK, 0, 0, kCallerType, kCallerProgram, 0},  // keyword at the very end
       {"PCI,card:99999999999", KX_OK, INT_MAX, 0, kCallerType, kCallerProgram, 0},
       {"PCI,card:-99999999999", KX_OK, INT_MIN, 0, kCallerType, kCallerProgram, 0},
       {"PCI,channel:2147483647", KX_OK, 0, INT_MAX, kCallerType, kCallerProgram, 0},
@@ -106,9 +108,10 @@ TEST(SetupString, ChoosesTheText) {
     const char* got = kx::sys::choose_setup_text(c.setup, c.morvantex, c.kaltrix);
     std::string got_text = got ? got : "(none)";
     std::string wanted_text = c.wanted ? c.wanted : "(none)";
-    EXPECT_EQ(got_text, wanted_text) << "setup '" << (c.setup ? c.setup : "(null)") << "' MORVANTEX '"
-                                     << (c.morvantex ? c.morvantex : "(unset)") << "' KALTRIX_CMD '"
-                                     << (c.kaltrix ? c.kaltrix : "(unset)") << "'";
+    EXPECT_EQ(got_text, wanted_text)
+        << "setup '" << (c.setup ? c.setup : "(null)") << "' MORVANTEX '"
+        << (c.morvantex ? c.morvantex : "(unset)") << "' KALTRIX_CMD '"
+        << (c.kaltrix ? c.kaltrix : "(unset)") << "'";
   }
 }
 

@@ -42,9 +42,9 @@ std::string slot_name(const Slots& s, const Slot* slot) {
   const struct {
     const Slot* slot;
     const char* name;
-  } fixed[] = {{&s.spare1, "spare1"}, {&s.spare2, "spare2"},     {&s.pair1, "pair1"},
-               {&s.pair3, "pair3"},   {&s.call, "call"},         {&s.open, "open"},
-               {&s.shared95, "shared95"}, {&s.single65, "single65"}, {&s.window, "window"},
+  } fixed[] = {{&s.spare1, "spare1"},      {&s.spare2, "spare2"},     {&s.pair1, "pair1"},
+               {&s.pair3, "pair3"},        {&s.call, "call"},         {&s.open, "open"},
+               {&s.shared95, "shared95"},  {&s.single65, "single65"}, {&s.window, "window"},
                {&s.nolock152, "nolock152"}};
   if (slot == nullptr) return "none";
   for (const auto& entry : fixed) {
@@ -108,7 +108,8 @@ TEST(SlotTable, JackBeyondTheArrayIsRefusedWithAnAssertion) {
     const char* condition;
   } cases[] = {
       {54, KX_ERROR_FIFOCLOSED, "((morvantex_fifo *) pointer)->jack < arraysize(kx->locked.fifo)"},
-      {150, KX_ERROR_DIRECT_CLOSED, "((morvantex_direct *) pointer)->jack < arraysize(kx->locked.direct)"},
+      {150, KX_ERROR_DIRECT_CLOSED,
+       "((morvantex_direct *) pointer)->jack < arraysize(kx->locked.direct)"},
   };
   for (const auto& c : cases) {
     Record record;
@@ -183,13 +184,17 @@ TEST(MemoryWindow, AddressNeedsAMappedWindowAndAnOffsetInside) {
   const struct {
     int offset;
     int wanted;
-  } cases[] = {{4095, KX_ERROR_PARAMETER}, {4096, KX_OK}, {0x10000, KX_OK}, {0x10001, KX_ERROR_PARAMETER},
+  } cases[] = {{4095, KX_ERROR_PARAMETER},
+               {4096, KX_OK},
+               {0x10000, KX_OK},
+               {0x10001, KX_ERROR_PARAMETER},
                {-1, KX_ERROR_PARAMETER}};
   for (const auto& c : cases) {
     address = 0;
     EXPECT_EQ(kx_window_address(h.kx.get(), c.offset, &address), c.wanted) << "offset " << c.offset;
     if (c.wanted == KX_OK) {
-      EXPECT_EQ(address, window.mapped_address + static_cast<unsigned>(c.offset)) << "offset " << c.offset;
+      EXPECT_EQ(address, window.mapped_address + static_cast<unsigned>(c.offset))
+          << "offset " << c.offset;
     }
   }
   EXPECT_EQ(kx_window_address(h.kx.get(), 4096, nullptr), KX_OK);

@@ -47,7 +47,8 @@ void run_calls() {
 
 const char kPassing[] = "kx_query(kx,cmd=13/KX_QUERY_DEVTYPE,par=0,*presult=21/00000015) = KX_OK\n";
 const char kFailing[] =
-    "kx_query(kx,cmd=203/?,par=7,*presult=0/00000000) = KX_ERROR_NOTIMPLEMENTED. A not implemented function "
+    "kx_query(kx,cmd=203/?,par=7,*presult=0/00000000) = KX_ERROR_NOTIMPLEMENTED. A not implemented "
+    "function "
     "was called.\n";
 
 TEST(Trace, EveryCallWithFlagTwo) {
@@ -98,12 +99,15 @@ TEST(Trace, OpenexWritesItsThreeLines) {
   EXPECT_EQ(kx_close(kx), KX_OK);
   const std::string debug = board.debug();
   EXPECT_EQ(count_of(debug,
-                     "kx_openex(setup='PCI,channel:2,type:capture',openprogram=3,opentype=65536,timeout=7,spare) "
+                     "kx_openex(setup='PCI,channel:2,type:capture',openprogram=3,opentype=65536,"
+                     "timeout=7,spare) "
                      "= KX_OK\n"),
             1)
       << debug;
   EXPECT_EQ(count_of(debug, "kx_openex: qmxoem 4.4.0.0 driver 2.9.1.0\n"), 1) << debug;
-  EXPECT_EQ(count_of(debug, "kx_openex: cardid:0 channelid:3 opentype:0x10000 openprogram:0x3\n"), 1) << debug;
+  EXPECT_EQ(count_of(debug, "kx_openex: cardid:0 channelid:3 opentype:0x10000 openprogram:0x3\n"),
+            1)
+      << debug;
 }
 
 TEST(Trace, LongLinesAreCutAndAPendingCallSlotIsNotReused) {
@@ -126,7 +130,8 @@ TEST(Trace, LongLinesAreCutAndAPendingCallSlotIsNotReused) {
   kx_trace(kx, "while pending\n");
   const std::string reports = testing::internal::GetCapturedStderr();
   EXPECT_NE(reports.find("Error:DEDODA"), std::string::npos) << reports;
-  EXPECT_NE(reports.find("trying to use kx_trace while driver-call/post is still pending!"), std::string::npos)
+  EXPECT_NE(reports.find("trying to use kx_trace while driver-call/post is still pending!"),
+            std::string::npos)
       << reports;
   // Once as the line itself, once inside the report (which goes there too).
   EXPECT_EQ(count_of(board.debug(), "while pending\n"), 2) << board.debug();

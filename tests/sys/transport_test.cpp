@@ -94,7 +94,8 @@ TEST_F(SleepingBoard, ThreeSleepsThenSuccess) {
   // The driver is awake now.
   start = Clock::now();
   EXPECT_EQ(kx_query(kx_, KX_QUERY_DEVTYPE, 0, &devtype), KX_OK);
-  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(), 100);
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(),
+            100);
 }
 
 TEST_F(LongSleepingBoard, GivesUpAfter150Answers) {
@@ -143,9 +144,11 @@ TEST_F(OpenBoard, Queries) {
   };
   for (const auto& c : cases) {
     int value = 0x55555555;
-    EXPECT_EQ(kx_query(kx_, c.code, c.parameter, &value), c.status) << "code " << c.code << " par " << c.parameter;
+    EXPECT_EQ(kx_query(kx_, c.code, c.parameter, &value), c.status)
+        << "code " << c.code << " par " << c.parameter;
     EXPECT_EQ(value, c.value) << "code " << c.code << " par " << c.parameter;
-    EXPECT_EQ(kx_query(kx_, c.code, c.parameter, nullptr), c.status) << "code " << c.code << " without result";
+    EXPECT_EQ(kx_query(kx_, c.code, c.parameter, nullptr), c.status)
+        << "code " << c.code << " without result";
   }
 }
 
@@ -159,7 +162,8 @@ TEST_F(OpenBoard, PostAndWait) {
     query.query = KX_QUERY_SERIALNUMBER;
     int posted = kx_driver_post(kx_, KX_QUERY_REQUEST, &query, ov);
     EXPECT_EQ(query.header.magic, static_cast<std::uint32_t>(KX_RECORD_MAGIC));
-    EXPECT_EQ(kx_driver_wait(kx_, &query, ov, posted), KX_OK) << (ov ? "own overlapped" : "call slot");
+    EXPECT_EQ(kx_driver_wait(kx_, &query, ov, posted), KX_OK)
+        << (ov ? "own overlapped" : "call slot");
     EXPECT_EQ(query.value, 1001) << (ov ? "own overlapped" : "call slot");
   }
   // The call slot's lock was left by the wait: another thread gets through.

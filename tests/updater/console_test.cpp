@@ -11,8 +11,8 @@ namespace {
 // Runs read_answer over `input`; returns the answer and what is left unread.
 std::pair<int, std::string> answer_of(const std::string& input) {
   std::string copy = input;
-  std::FILE* in = copy.empty() ? std::fopen("/dev/null", "r")
-                               : fmemopen(copy.data(), copy.size(), "r");
+  std::FILE* in =
+      copy.empty() ? std::fopen("/dev/null", "r") : fmemopen(copy.data(), copy.size(), "r");
   EXPECT_NE(in, nullptr);
   int answer = orvixup::read_answer(in);
   std::string rest;
@@ -36,8 +36,8 @@ TEST(ReadAnswer, ReturnsTheFirstCharacterOfOneLine) {
       {"n\n", 'n', ""},
       {"  y\n", ' ', ""},
       {std::string("\0\0y\n", 4), 'y', ""},
-      {"y", 'y', ""},           // end of input ends the line
-      {"", EOF, ""},            // closed input returns at once
+      {"y", 'y', ""},  // end of input ends the line
+      {"", EOF, ""},   // closed input returns at once
       {std::string("\0", 1), EOF, ""},
   };
   for (const Case& c : cases) {

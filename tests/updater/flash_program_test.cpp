@@ -22,12 +22,12 @@ constexpr std::uint32_t kRegion = wire::kFlashRegionSize;
 // from it, with scripted faults.
 struct ScriptedDriver {
   int program_status = KX_OK;
-  std::set<std::uint32_t> corrupt;        // buffer offsets that read back with bit 0 flipped
+  std::set<std::uint32_t> corrupt;          // buffer offsets that read back with bit 0 flipped
   std::uint32_t fail_read_at = UINT32_MAX;  // buffer offset whose read fails
   int fail_read_status = 0;
 
   std::vector<wire::morvantex_flash_program> programs;
-  std::vector<std::uint8_t> flash;        // the last region written
+  std::vector<std::uint8_t> flash;  // the last region written
   std::string label;
   std::uint32_t reads = 0;
   std::uint32_t last_read = 0;
@@ -73,7 +73,8 @@ struct Outcome {
 
 // Programs `image` into region 3 with the label "s2 20091016 1.0"; the
 // operator's input is "\nrest\n".
-Outcome program(ScriptedDriver& driver, const orvix::images::FlashImage& image, bool verify = true) {
+Outcome program(ScriptedDriver& driver, const orvix::images::FlashImage& image,
+                bool verify = true) {
   g_driver = &driver;
   std::string input = "\nrest\n";
   std::FILE* answers = fmemopen(input.data(), input.size(), "r");
@@ -81,8 +82,8 @@ Outcome program(ScriptedDriver& driver, const orvix::images::FlashImage& image, 
   io.driver_request = scripted_request;
   io.answers = answers;
   testing::internal::CaptureStdout();
-  int result = orvixup::program_flash_region(nullptr, 3, image, 0x1D010020u, "s2 20091016 1.0",
-                                             verify, io);
+  int result =
+      orvixup::program_flash_region(nullptr, 3, image, 0x1D010020u, "s2 20091016 1.0", verify, io);
   std::fflush(stdout);
   Outcome run{result, testing::internal::GetCapturedStdout(), {}};
   for (int c; (c = std::fgetc(answers)) != EOF;) run.left.push_back(static_cast<char>(c));
@@ -217,19 +218,36 @@ TEST(ProgramFlashRegion, FailingRequests) {
     std::string out;
   };
   const Case cases[] = {
-      {"programming request fails", 163, UINT32_MAX, {}, 163,
+      {"programming request fails",
+       163,
+       UINT32_MAX,
+       {},
+       163,
        std::string(kProgrammingLine) +
            "program: res=163 'KX_ERROR_FLASH_WRITE. Flash write failed.', press 'Enter' to "
            "continue.\n"},
-      {"read fails, no mismatch before", KX_OK, 0x1000, {}, 83,
+      {"read fails, no mismatch before",
+       KX_OK,
+       0x1000,
+       {},
+       83,
        std::string(kProgrammingLine) +
            "MVX_DEBUG_R_FLASH failed for offset:0x00001000 p.offset:0x00c01000\n"
-           "program: res=83 " + kIoctl + ", press 'Enter' to continue.\n"},
-      {"read fails after a mismatch", KX_OK, 0x1000, {0x100}, KX_ERROR_FLASH_VERIFY,
+           "program: res=83 " +
+           kIoctl + ", press 'Enter' to continue.\n"},
+      {"read fails after a mismatch",
+       KX_OK,
+       0x1000,
+       {0x100},
+       KX_ERROR_FLASH_VERIFY,
        std::string(kProgrammingLine) + fail_line(0x100) +
            "MVX_DEBUG_R_FLASH failed for offset:0x00001000 p.offset:0x00c01000\n" + kFailureBlock +
            kVerifyFailed},
-      {"unknown code", 9999, UINT32_MAX, {}, 9999,
+      {"unknown code",
+       9999,
+       UINT32_MAX,
+       {},
+       9999,
        std::string(kProgrammingLine) +
            "program: res=9999 'Sorry, no error text available.', press 'Enter' to continue.\n"},
   };

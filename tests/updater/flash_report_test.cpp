@@ -43,7 +43,8 @@ Module failing(int device, int id, int status) { return {device, id, status, {}}
 
 // The library's own module 0, which supplies the counts.
 Module library(int device, int devices, int modules) {
-  return module(device, 0, "clib-oem", record_version(4, 4, 0, 0), "DebugVersion", devices, modules);
+  return module(device, 0, "clib-oem", record_version(4, 4, 0, 0), "DebugVersion", devices,
+                modules);
 }
 
 std::vector<Module> g_modules;

@@ -30,7 +30,12 @@ TEST(ImageDateStamp, FindsTheFirstDateInTheFirst256Bytes) {
   start_255.insert(start_255.end(), {'2', '0', '1', '1', '/', '0', '4', '/', '0', '8'});
   const Case cases[] = {
       {"plain date", bytes("2011/04/08"), 20110408},
-      {"date inside text", bytes(std::string("\x01\x02" "c\x00\x0b" "2014/07/31", 15)), 20140731},
+      {"date inside text",
+       bytes(std::string("\x01\x02"
+                         "c\x00\x0b"
+                         "2014/07/31",
+                         15)),
+       20140731},
       {"digit before the date", bytes("12011/04/08"), 20110408},
       {"dashes", bytes("2011-04-08"), 0},
       {"dashes, then a slash date", bytes("2011-04-08 1999/12/31"), 19991231},
@@ -43,7 +48,8 @@ TEST(ImageDateStamp, FindsTheFirstDateInTheFirst256Bytes) {
       {"empty", {}, 0},
   };
   for (const Case& c : cases) {
-    std::int32_t got = img::image_date_stamp(c.data.data(), static_cast<std::int32_t>(c.data.size()));
+    std::int32_t got =
+        img::image_date_stamp(c.data.data(), static_cast<std::int32_t>(c.data.size()));
     EXPECT_EQ(got, c.wanted) << c.what;
   }
   EXPECT_EQ(img::image_date_stamp(nullptr, 0), 0);
@@ -79,13 +85,22 @@ TEST(EmbeddedImages, MatchTheirTable) {
 
 // The header of the XC3S50 image, byte for byte as the .bit form lays it out.
 TEST(EmbeddedImages, HeaderBytesOfTheSmallestImage) {
-  const std::string wanted = std::string("\x00\x09\x0f\xf0\x0f\xf0\x0f\xf0\x0f\xf0\x00\x00\x01", 13) +
-                             std::string("a\x00\x0fXC3S50_top.ncd\x00", 18) +
-                             std::string("b\x00\x0a" "3s50tq144\x00", 13) +
-                             std::string("c\x00\x0b" "2009/10/16\x00", 14) +
-                             std::string("d\x00\x09" "17:35:44\x00", 12) +
-                             std::string("e\x00\x00\xd6\x7c", 5) +
-                             std::string("\xff\xff\xff\xff\xaa\x99\x55\x66", 8);
+  const std::string wanted =
+      std::string("\x00\x09\x0f\xf0\x0f\xf0\x0f\xf0\x0f\xf0\x00\x00\x01", 13) +
+      std::string("a\x00\x0fXC3S50_top.ncd\x00", 18) +
+      std::string(
+          "b\x00\x0a"
+          "3s50tq144\x00",
+          13) +
+      std::string(
+          "c\x00\x0b"
+          "2009/10/16\x00",
+          14) +
+      std::string(
+          "d\x00\x09"
+          "17:35:44\x00",
+          12) +
+      std::string("e\x00\x00\xd6\x7c", 5) + std::string("\xff\xff\xff\xff\xaa\x99\x55\x66", 8);
   const img::FlashImage image = img::embedded_image(img::kXc3s50Image);
   ASSERT_GE(image.size, static_cast<std::int32_t>(wanted.size()));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(image.data), wanted.size()), wanted);
@@ -97,9 +112,11 @@ TEST(EmbeddedImages, GeneratedBitstreamsAreDeterministicAndDistinct) {
   // time; generating them again here yields the same bytes.
   for (int entry = 0; entry < img::kImageCount; ++entry) {
     const img::FlashImage embedded = img::embedded_image(entry);
-    const std::vector<std::uint8_t> generated = img::build_image_file(img::kImageSpecs[entry], entry);
+    const std::vector<std::uint8_t> generated =
+        img::build_image_file(img::kImageSpecs[entry], entry);
     ASSERT_EQ(static_cast<std::size_t>(embedded.size), generated.size()) << "image " << entry;
-    EXPECT_EQ(std::memcmp(embedded.data, generated.data(), generated.size()), 0) << "image " << entry;
+    EXPECT_EQ(std::memcmp(embedded.data, generated.data(), generated.size()), 0)
+        << "image " << entry;
   }
 #endif
   // The two SX55 builds have equal sizes but are different images.
@@ -117,12 +134,8 @@ TEST(ImageFileCheck, RejectsFilesThatDoNotMatchTheTable) {
     std::size_t position;  // byte to change; SIZE_MAX: drop the last byte
   };
   const Case cases[] = {
-      {"preamble", 3},
-      {"design name", 20},
-      {"date", 0x30},
-      {"bitstream length", 0x48},
-      {"sync word", 75 + 5},
-      {"short file", SIZE_MAX},
+      {"preamble", 3},       {"design name", 20},      {"date", 0x30}, {"bitstream length", 0x48},
+      {"sync word", 75 + 5}, {"short file", SIZE_MAX},
   };
   EXPECT_EQ(img::check_image_file(good.data(), good.size(), spec), "");
   for (const Case& c : cases) {

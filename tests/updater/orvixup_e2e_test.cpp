@@ -24,9 +24,19 @@ using namespace orvixup_log;
 
 TEST(OrvixupCommandLine, UnknownArgumentPrintsUsageOnly) {
   const std::vector<std::vector<std::string>> cases = {
-      {"pci,card:1"}, {"card:1"}, {"-c", "-c"}, {"PCI,card"}, {"-x", "PCI,card:0"}, {""},
+      {"pci,card:1"},
+      {"card:1"},
+      {"-c", "-c"},
+      {"PCI,card"},
+      {"-x", "PCI,card:0"},
+      {""},
       // The board number: whole decimal digits of a board that orvixup walks.
-      {"PCI,card:"}, {"PCI,card:0x0"}, {"PCI,card:-1"}, {"PCI,card: 1"}, {"PCI,card:1x"}, {"PCI,card:8"},
+      {"PCI,card:"},
+      {"PCI,card:0x0"},
+      {"PCI,card:-1"},
+      {"PCI,card: 1"},
+      {"PCI,card:1x"},
+      {"PCI,card:8"},
       {"PCI,card:99999999999"}};
   for (const auto& args : cases) {
     RunResult r = run(args, "\n");
@@ -51,7 +61,8 @@ TEST(OrvixupCommandLine, NoBoardPrintsTheClosingBlockAndWaits) {
 // ---- which boards are handed to the upgrade ----
 
 TEST(OrvixupBoardLoop, OtherTypesAreSkippedAndOneBoardCanBeNamed) {
-  SimProcess sim(kxtest::front_options(true, {"devtype=22,serial=7", "devtype=21,serial=4711", "devtype=40"}));
+  SimProcess sim(
+      kxtest::front_options(true, {"devtype=22,serial=7", "devtype=21,serial=4711", "devtype=40"}));
   ASSERT_TRUE(sim.ready());
   struct Case {
     std::vector<std::string> args;
@@ -60,8 +71,14 @@ TEST(OrvixupBoardLoop, OtherTypesAreSkippedAndOneBoardCanBeNamed) {
   };
   const std::string orvix_aborted = up_to_question(1, 4711) + kAborted;
   const Case cases[] = {
-      {{}, kBanner + card(0, "Soltane", 7, false) + orvix_aborted + card(2, "Unknown card", 1001, false), 0},
-      {{"-c"}, kBanner + card(0, "Soltane", 7, false) + orvix_aborted + card(2, "Unknown card", 1001, false), 0},
+      {{},
+       kBanner + card(0, "Soltane", 7, false) + orvix_aborted +
+           card(2, "Unknown card", 1001, false),
+       0},
+      {{"-c"},
+       kBanner + card(0, "Soltane", 7, false) + orvix_aborted +
+           card(2, "Unknown card", 1001, false),
+       0},
       {{"PCI,card:1"}, kBanner + orvix_aborted, 0},
       {{"-c", "PCI,card:1"}, kBanner + orvix_aborted, 0},
       {{"PCI,card:0"}, kBanner + card(0, "Soltane", 7, false) + kNoBoardBlock, kNoBoardStatus},
@@ -76,9 +93,9 @@ TEST(OrvixupBoardLoop, OtherTypesAreSkippedAndOneBoardCanBeNamed) {
 // ---- refusals before anything is written ----
 
 TEST(OrvixupChecks, RefusalsAndAcceptedBoards) {
-  SimProcess sim(kxtest::front_options(true, {"driver=2.9.0.0", "driver=2.8.9.1", "options=1", "epld=0x10056",
-                               "cpld=1.0.0.0", "driver=3.0.0.0", "options=2",
-                               "driver=2.9.1.5"}));
+  SimProcess sim(kxtest::front_options(
+      true, {"driver=2.9.0.0", "driver=2.8.9.1", "options=1", "epld=0x10056", "cpld=1.0.0.0",
+             "driver=3.0.0.0", "options=2", "driver=2.9.1.5"}));
   ASSERT_TRUE(sim.ready());
   const std::string head = kBanner;
   auto orvix = [](int n) { return card(n, "Orvix", 1001, true); };
@@ -173,7 +190,8 @@ RunResult run_with_silent_input(const std::vector<std::string>& args) {
 TEST(OrvixupYes, LogAndStatusAreAnOperatorsWhoTypedYAndEnterAndInputIsNeverRead) {
   // Board 1's programming requests all fail (a wait for Enter after each
   // region), board 2 is refused, board 0 is skipped, index 5 has no board.
-  SimProcess sim(kxtest::front_options(true, {"devtype=22,serial=7", "failprogram=163", "driver=2.9.0.0"}));
+  SimProcess sim(
+      kxtest::front_options(true, {"devtype=22,serial=7", "failprogram=163", "driver=2.9.0.0"}));
   ASSERT_TRUE(sim.ready());
   struct Case {
     std::vector<std::string> interactive;
@@ -228,12 +246,13 @@ TEST(OrvixupProgress, DrawnOnATerminalOnlyAndErasedBeforeTheLogGoesOn) {
   int step = 0;
   for (const RegionLine& r : kRegions) {
     ++step;
-    const std::regex drawn(format("\rRegion %d of 5 \\(flash region %d\\): writing\033\\[K\r\033\\[K",
-                                  step, r.region));
+    const std::regex drawn(format(
+        "\rRegion %d of 5 \\(flash region %d\\): writing\033\\[K\r\033\\[K", step, r.region));
     EXPECT_TRUE(std::regex_search(terminal.terminal, drawn)) << "region " << r.region << " in:\n"
                                                              << terminal.terminal;
   }
-  EXPECT_EQ(terminal.terminal.find('\n'), std::string::npos) << "the progress line never ends a line";
+  EXPECT_EQ(terminal.terminal.find('\n'), std::string::npos)
+      << "the progress line never ends a line";
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ TEST(OrvixupErrors, EveryFailingQueryAndRequestIsReportedAndEndsTheRunOrTheBoard
     const char* what;
     const char* board;  // the board's fail= key
     const char* input;
-    std::string out;    // after the banner
+    std::string out;  // after the banner
     std::string err;
     int status;
   };
@@ -46,25 +46,33 @@ TEST(OrvixupErrors, EveryFailingQueryAndRequestIsReportedAndEndsTheRunOrTheBoard
       // The device type query ends the whole run: no closing block, no wait.
       {"device type", "fail=74.13:83", "n\n", report_error, error_line, kNoBoardStatus},
       // The serial number query is reported; the board goes on with 0.
-      {"serial number", "fail=74.126:83", "n\n", report_error + up_to_question(0, 0) + kAborted, error_line, 0},
+      {"serial number", "fail=74.126:83", "n\n", report_error + up_to_question(0, 0) + kAborted,
+       error_line, 0},
       // The four queries of the upgrade end the board, which was still
       // handed to the upgrade.
-      {"driver version", "fail=74.2:83", "n\n", card(0, "Orvix", 1001, true) + report_error, error_line, 0},
-      {"chip pair", "fail=74.132:83", "n\n", card(0, "Orvix", 1001, true) + report_error, error_line, 0},
-      {"flash size", "fail=74.131:83", "n\n", card(0, "Orvix", 1001, true) + report_error, error_line, 0},
-      {"card options", "fail=74.84:83", "n\n", card(0, "Orvix", 1001, true) + report_error, error_line, 0},
+      {"driver version", "fail=74.2:83", "n\n", card(0, "Orvix", 1001, true) + report_error,
+       error_line, 0},
+      {"chip pair", "fail=74.132:83", "n\n", card(0, "Orvix", 1001, true) + report_error,
+       error_line, 0},
+      {"flash size", "fail=74.131:83", "n\n", card(0, "Orvix", 1001, true) + report_error,
+       error_line, 0},
+      {"card options", "fail=74.84:83", "n\n", card(0, "Orvix", 1001, true) + report_error,
+       error_line, 0},
       // The flash information refresh is reported, and the report follows.
       {"flash information refresh", "fail=18.73:83", "n\n",
        up_to_report() + report_error + kReportBefore + kConfirm + kAborted, error_line, 0},
       // The flash report's own failure ends the board before the question.
-      {"flash contents", "fail=63:83", "n\n", up_to_report() + "Error 83 '" + kIoctlFailed + "'\n", "", 0},
+      {"flash contents", "fail=63:83", "n\n", up_to_report() + "Error 83 '" + kIoctlFailed + "'\n",
+       "", 0},
       // ... except KX_ERROR_PARAMETER, the normal end of the walk: an empty
       // report, then the question.
-      {"flash contents ending at once", "fail=63:1", "n\n", up_to_report() + kConfirm + kAborted, "", 0},
+      {"flash contents ending at once", "fail=63:1", "n\n", up_to_report() + kConfirm + kAborted,
+       "", 0},
       // A failing read-back: each region is written, fails at its first
       // word and waits for Enter; the next one follows.
       {"read-back", "fail=18.61:83", "y\n\n\n\n\n\n",
-       up_to_question(0) + regions_whose_read_back_fails() + kAfter + kReportAfter, "", kRegionFailedStatus},
+       up_to_question(0) + regions_whose_read_back_fails() + kAfter + kReportAfter, "",
+       kRegionFailedStatus},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

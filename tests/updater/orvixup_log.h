@@ -22,7 +22,7 @@ constexpr int kUpgradeRunMs = 1500000;
 inline std::string orvixup() { return kxtest::program_path("ORVIXUP_PATH"); }
 
 inline RunResult run(const std::vector<std::string>& args, const std::string& input,
-              int timeout_ms = kQuickRunMs, const std::vector<std::string>& env = {}) {
+                     int timeout_ms = kQuickRunMs, const std::vector<std::string>& env = {}) {
   std::vector<std::string> argv{orvixup()};
   argv.insert(argv.end(), args.begin(), args.end());
   RunResult result = kxtest::run_program(argv, input, env, timeout_ms);
@@ -31,7 +31,7 @@ inline RunResult run(const std::vector<std::string>& args, const std::string& in
 }
 
 inline void expect_log(const RunResult& r, const std::string& wanted_out, int wanted_status,
-                const std::string& wanted_err = "") {
+                       const std::string& wanted_err = "") {
   EXPECT_EQ(mask_times(r.out), wanted_out);
   EXPECT_EQ(r.err, wanted_err);
   EXPECT_EQ(r.exit_code, wanted_status);

@@ -24,7 +24,8 @@ std::vector<std::string> env_of(const SimProcess& sim) {
 }
 
 // orvixup on board 0 of `sim`, standard error on a terminal or redirected.
-std::future<RunResult> start_orvixup(const SimProcess& sim, const std::string& input, bool terminal) {
+std::future<RunResult> start_orvixup(const SimProcess& sim, const std::string& input,
+                                     bool terminal) {
   return std::async(std::launch::async, [&sim, input, terminal] {
     return kxtest::run_program({orvixup(), "PCI,card:0"}, input, env_of(sim), kSlowRunMs, terminal);
   });
@@ -50,7 +51,8 @@ TEST(OrvixupSlowBoard, WholeUpgradeWhoseRegionsTake35sEachEndsNormally) {
   int step = 0;
   for (const RegionLine& region : kRegions) {
     ++step;
-    const std::string waiting = format("Region %d of 5 \\(flash region %d\\): writing, 0:3\\d", step, region.region);
+    const std::string waiting =
+        format("Region %d of 5 \\(flash region %d\\): writing, 0:3\\d", step, region.region);
     EXPECT_TRUE(std::regex_search(t.err, std::regex(waiting))) << "region " << region.region;
   }
   EXPECT_EQ(r.err, "");
@@ -72,7 +74,8 @@ TEST(OrvixupSlowBoard, RefreshOf35sGivesTheNormalReport) {
   }
   EXPECT_TRUE(std::regex_search(t.err, std::regex("\rReading the flash information, 0:3\\d")));
   ASSERT_GE(t.err.size(), 4u);
-  EXPECT_EQ(t.err.substr(t.err.size() - 4), "\r\033[K") << "the line is erased before the log goes on";
+  EXPECT_EQ(t.err.substr(t.err.size() - 4), "\r\033[K")
+      << "the line is erased before the log goes on";
   EXPECT_EQ(r.err, "");
 }
 

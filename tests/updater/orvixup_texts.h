@@ -73,7 +73,8 @@ inline const std::string kAborted = "\nUpdate aborted\n";
 
 // One line of the flash report; the time of day that the board stamps into
 // a region is not fixed, so reports are compared with it masked as HH:MM.
-inline std::string flash_line(int region, const char* version, const char* date, const char* label) {
+inline std::string flash_line(int region, const char* version, const char* date,
+                              const char* label) {
   return format("pciflash%-7d: %10s %s HH:MM %s\n", region, version, date, label);
 }
 
@@ -105,10 +106,10 @@ struct RegionLine {
   const char* label;
 };
 inline const RegionLine kRegions[] = {{1, "fx 20110408 32.29"},
-                               {2, "s1 20140731 1.16.1"},
-                               {3, "s2 20091016 1.0"},
-                               {4, "sx 20100608 4.5"},
-                               {6, "sx 20120416 4.11"}};
+                                      {2, "s1 20140731 1.16.1"},
+                                      {3, "s2 20091016 1.0"},
+                                      {4, "sx 20100608 4.5"},
+                                      {6, "sx 20120416 4.11"}};
 
 inline std::string programming(const RegionLine& r) {
   return format("Programming 10 %d 1.0.32.29 4194304 '%s'\n", r.region, r.label);
@@ -128,7 +129,8 @@ inline std::string up_to_question(int number, int serial = 1001) {
 // Region 1 when the word at `offset` of the fx100 image (`wanted`) reads
 // back inverted: the mismatch, the failure block and the wait for Enter.
 inline std::string region1_verify_failure(std::uint32_t offset, std::uint32_t wanted) {
-  return programming(kRegions[0]) + format("FAIL> map:1 0x%08x: 0x%x != 0x%x\n", offset, ~wanted, wanted) +
+  return programming(kRegions[0]) +
+         format("FAIL> map:1 0x%08x: 0x%x != 0x%x\n", offset, ~wanted, wanted) +
          "\n\nERROR: Programming of firmware failed. Please retry executing this program\n"
          "up to 3 times. If this error still occurs, please contact the QMX Service\n"
          "department about this problem.\n"

@@ -18,7 +18,8 @@ TEST(OrvixupBoardLoop, TwoOrvixBoardsAreEachConfirmedAndProgrammed) {
   // The first Orvix board takes the whole upgrade; every programming request
   // of the second one fails, which the exit status must tell although the
   // first board succeeded.
-  SimProcess sim(kxtest::front_options(true, {"serial=1001", "devtype=23,serial=5", "serial=2002,failprogram=163"}));
+  SimProcess sim(kxtest::front_options(
+      true, {"serial=1001", "devtype=23,serial=5", "serial=2002,failprogram=163"}));
   ASSERT_TRUE(sim.ready());
   std::string failed_regions;
   for (const RegionLine& r : kRegions)
@@ -73,9 +74,10 @@ TEST(OrvixupUpgrade, WholeUpgradeThroughTheSharedMemorySimulatorWithItsProgressO
     EXPECT_NE(r.terminal.find(head + "writing"), std::string::npos);
     EXPECT_NE(r.terminal.find(head + "verifying   0%"), std::string::npos);
     EXPECT_TRUE(std::regex_search(
-        r.terminal, std::regex(format("Region %d of 5 \\(flash region %d\\): verifying  50%%, about "
-                                      "\\d+:\\d\\d left\033\\[K",
-                                      step, region.region))));
+        r.terminal,
+        std::regex(format("Region %d of 5 \\(flash region %d\\): verifying  50%%, about "
+                          "\\d+:\\d\\d left\033\\[K",
+                          step, region.region))));
   }
   EXPECT_EQ(r.terminal.find('\n'), std::string::npos) << "the progress line never ends a line";
   // The last thing on the terminal is the erase of the line.

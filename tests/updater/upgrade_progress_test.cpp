@@ -51,8 +51,8 @@ TEST(ProgressEstimate, DurationText) {
   const struct {
     std::int64_t ms;
     const char* text;
-  } cases[] = {{0, "0:00"}, {1, "0:01"}, {59000, "0:59"}, {65000, "1:05"}, {3599000, "59:59"},
-               {3723000, "1:02:03"}};
+  } cases[] = {{0, "0:00"},     {1, "0:01"},        {59000, "0:59"},
+               {65000, "1:05"}, {3599000, "59:59"}, {3723000, "1:02:03"}};
   for (const auto& c : cases) EXPECT_EQ(orvixup::duration_text(c.ms), c.text) << c.ms;
 }
 
@@ -89,7 +89,8 @@ TEST(UpgradeProgress, AWriteThatIsWaitedForShowsHowLongSoFar) {
   progress.start_region(1);
   progress.writing();
   g_now_ms = 999;
-  EXPECT_EQ(progress.text(), "Region 1 of 5 (flash region 1): writing") << "a quick write adds nothing";
+  EXPECT_EQ(progress.text(), "Region 1 of 5 (flash region 1): writing")
+      << "a quick write adds nothing";
   g_now_ms = 41900;
   EXPECT_EQ(progress.text(), "Region 1 of 5 (flash region 1): writing, 0:41");
   progress.written();

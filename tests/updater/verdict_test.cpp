@@ -21,7 +21,8 @@ const orvixup::ImageSet& image_set() {
   return set;
 }
 
-FlashModule region_module(int region, const std::string& label, orvixup::VersionFields version = kPackage) {
+FlashModule region_module(int region, const std::string& label,
+                          orvixup::VersionFields version = kPackage) {
   FlashModule m;
   m.name = "pciflash" + std::to_string(region);
   m.comment = label;
@@ -34,7 +35,8 @@ FlashContents upgraded() {
   FlashContents contents;
   contents.modules.push_back(region_module(0, "pci 20080612 1.3", {1, 0, 0, 3}));
   for (int k = 0; k < orvix::images::kImageCount; ++k)
-    contents.modules.push_back(region_module(orvixup::kRegionPlan[k].region, image_set().labels[k]));
+    contents.modules.push_back(
+        region_module(orvixup::kRegionPlan[k].region, image_set().labels[k]));
   return contents;
 }
 
@@ -77,7 +79,8 @@ TEST(JudgeBoard, ComparesEveryPlannedRegionWithTheImageSet) {
 
 TEST(JudgeBoard, TheFirstCheckInTheUpgradesOrderRefuses) {
   FlashContents old_cpld = upgraded();
-  old_cpld.refusal = orvixup::Refusal{Check::cpld, "This update is only for cpldversion 2 and higher\n"};
+  old_cpld.refusal =
+      orvixup::Refusal{Check::cpld, "This update is only for cpldversion 2 and higher\n"};
   const struct {
     const char* name;
     orvixup::BoardFacts facts;
@@ -85,13 +88,26 @@ TEST(JudgeBoard, TheFirstCheckInTheUpgradesOrderRefuses) {
     Check check;
     const char* text;
   } cases[] = {
-      {"driver before everything", {0x20900, 0x10056, 0, 1}, old_cpld, Check::driver,
-       "\nERROR: This upgrade requires driver version 2.9.1.0 or higher\n       Loaded driver is 2.9.0.0\n"},
-      {"variant before chips", {0x30000, 0x10056, 0, 1}, old_cpld, Check::variant,
+      {"driver before everything",
+       {0x20900, 0x10056, 0, 1},
+       old_cpld,
+       Check::driver,
+       "\nERROR: This upgrade requires driver version 2.9.1.0 or higher\n       Loaded driver is "
+       "2.9.0.0\n"},
+      {"variant before chips",
+       {0x30000, 0x10056, 0, 1},
+       old_cpld,
+       Check::variant,
        "ERROR: This upgrade is not for Vexa (4.5)\n"},
-      {"chips before the flash rules", {0x20901, 0x10056, 0, 2}, old_cpld, Check::chip_pair,
+      {"chips before the flash rules",
+       {0x20901, 0x10056, 0, 2},
+       old_cpld,
+       Check::chip_pair,
        "ERROR: This upgrade does not support fx100 / sx56 chips\n"},
-      {"the flash rules last", {0x05020901, 0x10055, 0, 0}, old_cpld, Check::cpld,
+      {"the flash rules last",
+       {0x05020901, 0x10055, 0, 0},
+       old_cpld,
+       Check::cpld,
        "This update is only for cpldversion 2 and higher\n"},
   };
   for (const auto& c : cases) {

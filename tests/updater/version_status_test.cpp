@@ -62,8 +62,8 @@ TEST(VersionStatus, LibraryModuleAndDriverModulesInRecordForm) {
     unsigned version;  // record form: minor, major, fix, patch from bit 24 down
   };
   const Case cases[] = {
-      {1, "driver", 0x09020001u},  // 2.9.1.0 is 0x00020901 in driver form
-      {2, "cpld", 0x00020000u},    // 2.0.0.0
+      {1, "driver", 0x09020001u},     // 2.9.1.0 is 0x00020901 in driver form
+      {2, "cpld", 0x00020000u},       // 2.0.0.0
       {4, "pciflash1", 0x00011B1Eu},  // the older set, 1.0.30.27 (driver form 0x1B01001E)
   };
   for (const Case& c : cases) {
@@ -112,15 +112,15 @@ TEST(VersionCheck, LibraryAndDriverMustBothCarryTheVersion) {
       {0, 4, 4, 0, 1, KX_ERROR_PARAMETER},
       {0, 4, 3, 0, 0, KX_ERROR_PARAMETER},
       {0, 4 - 256, 4, 0, 0, KX_ERROR_PARAMETER},  // not masked: spills into other fields
-      {1, 4, 4, 0, 0, KX_ERROR_PARAMETER},         // the driver is 2.9.1.0
-      {1, 2, 9, 1, 0, KX_ERROR_PARAMETER},         // the library is 4.4.0.0
+      {1, 4, 4, 0, 0, KX_ERROR_PARAMETER},        // the driver is 2.9.1.0
+      {1, 2, 9, 1, 0, KX_ERROR_PARAMETER},        // the library is 4.4.0.0
   };
   for (const Case& c : cases) {
     OpenBoard board(c.board);
     ASSERT_NE(board.kx, nullptr);
     EXPECT_EQ(kx_version_check(board.kx, c.major, c.minor, c.patch, c.fix), c.wanted)
-        << "board " << c.board << " version " << c.major << "." << c.minor << "." << c.patch
-        << "." << c.fix;
+        << "board " << c.board << " version " << c.major << "." << c.minor << "." << c.patch << "."
+        << c.fix;
   }
 }
 

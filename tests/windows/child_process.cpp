@@ -34,8 +34,10 @@ std::string quoted(const std::string& arg) {
       ++backslashes;
       continue;
     }
-    if (c == '"') out.append(backslashes * 2 + 1, '\\');
-    else out.append(backslashes, '\\');
+    if (c == '"')
+      out.append(backslashes * 2 + 1, '\\');
+    else
+      out.append(backslashes, '\\');
     backslashes = 0;
     out.push_back(c);
   }
@@ -66,8 +68,9 @@ bool make_pipe(HANDLE* read_end, HANDLE* write_end, bool child_reads) {
 
 Child::Child(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
-std::unique_ptr<Child> Child::start(const std::string& program, const std::vector<std::string>& args,
-                                    const std::string& input, unsigned creation_flags) {
+std::unique_ptr<Child> Child::start(const std::string& program,
+                                    const std::vector<std::string>& args, const std::string& input,
+                                    unsigned creation_flags) {
   HANDLE in_read, in_write, out_read, out_write, err_read, err_write;
   if (!make_pipe(&in_read, &in_write, true) || !make_pipe(&out_read, &out_write, false) ||
       !make_pipe(&err_read, &err_write, false)) {
@@ -86,8 +89,8 @@ std::unique_ptr<Child> Child::start(const std::string& program, const std::vecto
   startup.hStdOutput = out_write;
   startup.hStdError = err_write;
   auto state = std::make_unique<State>();
-  const BOOL started = CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, TRUE, creation_flags, nullptr, nullptr,
-                                      &startup, &state->process);
+  const BOOL started = CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, TRUE,
+                                      creation_flags, nullptr, nullptr, &startup, &state->process);
   CloseHandle(in_read);
   CloseHandle(out_write);
   CloseHandle(err_write);
@@ -103,7 +106,8 @@ std::unique_ptr<Child> Child::start(const std::string& program, const std::vecto
   s->err_reader = std::thread([s, err_read] { read_all(err_read, s->lock, s->err); });
   s->input_writer = std::thread([in_write, input] {
     DWORD written = 0;
-    if (!input.empty()) WriteFile(in_write, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
+    if (!input.empty())
+      WriteFile(in_write, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
     CloseHandle(in_write);
   });
   return std::unique_ptr<Child>(new Child(std::move(state)));
@@ -136,7 +140,9 @@ bool Child::wait_for_output(const std::string& text, int timeout_ms, bool error_
 }
 
 bool Child::wait(int timeout_ms) {
-  if (WaitForSingleObject(state_->process.hProcess, static_cast<DWORD>(timeout_ms)) != WAIT_OBJECT_0) return false;
+  if (WaitForSingleObject(state_->process.hProcess, static_cast<DWORD>(timeout_ms)) !=
+      WAIT_OBJECT_0)
+    return false;
   DWORD code = 0;
   GetExitCodeProcess(state_->process.hProcess, &code);
   exit_code_ = static_cast<int>(code & 0xff);
@@ -176,7 +182,8 @@ std::string program_path(const char* variable) {
 
 std::string unique_namespace() {
   static std::atomic<int> counter{0};
-  return "wt" + std::to_string(GetCurrentProcessId()) + "n" + std::to_string(counter.fetch_add(1)) + "_";
+  return "wt" + std::to_string(GetCurrentProcessId()) + "n" + std::to_string(counter.fetch_add(1)) +
+         "_";
 }
 
 std::string without_cr(const std::string& text) {

@@ -17,7 +17,8 @@ class Child {
   // its standard input, which is then closed. `creation_flags` go to
   // CreateProcess (e.g. CREATE_NEW_PROCESS_GROUP). nullptr (with a gtest
   // failure) when the start fails.
-  static std::unique_ptr<Child> start(const std::string& program, const std::vector<std::string>& args,
+  static std::unique_ptr<Child> start(const std::string& program,
+                                      const std::vector<std::string>& args,
                                       const std::string& input = "", unsigned creation_flags = 0);
   ~Child();
   Child(const Child&) = delete;

@@ -35,7 +35,8 @@ TEST(FlashFileWine, AnUpgradedFlashSurvivesARestartOfTheSimulator) {
   kxtest::ScopedEnv info("ORVIXINFO_PATH", ORVIXINFO_BUILD_PATH);
   char folder[MAX_PATH] = {};
   GetTempPathA(MAX_PATH, folder);
-  const std::string flash = std::string(folder) + "kxflash" + std::to_string(GetCurrentProcessId()) + ".bin";
+  const std::string flash =
+      std::string(folder) + "kxflash" + std::to_string(GetCurrentProcessId()) + ".bin";
   DeleteFileA(flash.c_str());
 
   auto sim = simulator_with_flash(flash);

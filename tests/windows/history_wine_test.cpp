@@ -34,7 +34,8 @@ struct RunOutcome {
   int status = -1;
 };
 
-RunOutcome run(const std::string& program, const std::vector<std::string>& args, const std::string& input = "") {
+RunOutcome run(const std::string& program, const std::vector<std::string>& args,
+               const std::string& input = "") {
   RunOutcome run;
   auto child = Child::start(program, args, input);
   if (!child) return run;
@@ -70,8 +71,10 @@ std::string read_file(const std::string& path) {
 class RefusedBoard : public ::testing::Test {
  protected:
   void SetUp() override {
-    sim_ = Child::start(wintest::program_path("ORVIXSIM_PATH"), {"--board", "driver=2.9.0.0,serial=4242"});
-    ASSERT_TRUE(sim_ && sim_->wait_for_output("orvixsim: ready", 60000)) << (sim_ ? sim_->err() : "");
+    sim_ = Child::start(wintest::program_path("ORVIXSIM_PATH"),
+                        {"--board", "driver=2.9.0.0,serial=4242"});
+    ASSERT_TRUE(sim_ && sim_->wait_for_output("orvixsim: ready", 60000))
+        << (sim_ ? sim_->err() : "");
   }
   kxtest::ScopedEnv space_{"KX_SIM_NAMESPACE", wintest::unique_namespace()};
   std::unique_ptr<Child> sim_;
@@ -108,10 +111,12 @@ TEST_F(RefusedBoard, TheRecordLandsUnderProgramDataAndReadsBack) {
   const RunOutcome prom = run(orvixinfo(), {"--prometheus", "--output", metrics});
   EXPECT_EQ(prom.status, 0) << prom.err;
   const std::string exposition = read_file(metrics);
-  EXPECT_NE(exposition.find(R"(orvix_board_state{index="0",serial="4242",state="refused",check="driver"} 1)"),
+  EXPECT_NE(exposition.find(
+                R"(orvix_board_state{index="0",serial="4242",state="refused",check="driver"} 1)"),
             std::string::npos)
       << exposition;
-  EXPECT_NE(exposition.find(R"(orvix_board_last_upgrade_result{index="0",serial="4242",result="refused"} 1)"),
+  EXPECT_NE(exposition.find(
+                R"(orvix_board_last_upgrade_result{index="0",serial="4242",result="refused"} 1)"),
             std::string::npos);
   std::remove(metrics.c_str());
   std::remove(path.c_str());
@@ -135,7 +140,10 @@ TEST_F(RefusedBoard, AnUnwritableHistoryIsOneWarningLine) {
     const RunOutcome r = run(orvixup(), {});
     EXPECT_EQ(r.out, baseline.out);
     EXPECT_EQ(r.status, baseline.status);
-    EXPECT_EQ(r.err.rfind("orvixup: warning: the upgrade history " + path + " cannot be written: ", 0), 0u) << r.err;
+    EXPECT_EQ(
+        r.err.rfind("orvixup: warning: the upgrade history " + path + " cannot be written: ", 0),
+        0u)
+        << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }
   std::remove(plain.c_str());
@@ -159,21 +167,25 @@ PSID current_user() {
 bool others_may_write(const std::string& folder, std::string& why) {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   ACL* dacl = nullptr;
-  if (GetNamedSecurityInfoA(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
-                            nullptr, &descriptor) != ERROR_SUCCESS) {
+  if (GetNamedSecurityInfoA(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                            nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
     why = "security unreadable";
     return true;
   }
   bool open = dacl == nullptr;
   for (DWORD k = 0; dacl != nullptr && k < dacl->AceCount; ++k) {
     void* entry = nullptr;
-    if (!GetAce(dacl, k, &entry) || static_cast<ACE_HEADER*>(entry)->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
+    if (!GetAce(dacl, k, &entry) ||
+        static_cast<ACE_HEADER*>(entry)->AceType != ACCESS_ALLOWED_ACE_TYPE)
+      continue;
     auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
     PSID sid = &allowed->SidStart;
-    if (IsWellKnownSid(sid, WinBuiltinAdministratorsSid) || IsWellKnownSid(sid, WinLocalSystemSid) ||
-        IsWellKnownSid(sid, WinCreatorOwnerSid) || EqualSid(sid, current_user()))
+    if (IsWellKnownSid(sid, WinBuiltinAdministratorsSid) ||
+        IsWellKnownSid(sid, WinLocalSystemSid) || IsWellKnownSid(sid, WinCreatorOwnerSid) ||
+        EqualSid(sid, current_user()))
       continue;
-    if ((allowed->Mask & (FILE_ADD_FILE | FILE_WRITE_DATA | GENERIC_WRITE | GENERIC_ALL | WRITE_DAC)) != 0) {
+    if ((allowed->Mask &
+         (FILE_ADD_FILE | FILE_WRITE_DATA | GENERIC_WRITE | GENERIC_ALL | WRITE_DAC)) != 0) {
       char* text = nullptr;
       ConvertSidToStringSidA(sid, &text);
       why = std::string("writable by ") + (text != nullptr ? text : "?");
@@ -206,7 +218,8 @@ TEST_F(RefusedBoard, TheSystemFolderIsTheAdministratorsAloneAndAnOpenOneIsRefuse
   // The metrics file: a folder in its place is refused and left as it is.
   const RunOutcome prom = run(orvixinfo(), {"--prometheus", "--output", folder});
   EXPECT_EQ(prom.status, 3);
-  EXPECT_NE(prom.err.find("a folder, not a regular file; left as it is"), std::string::npos) << prom.err;
+  EXPECT_NE(prom.err.find("a folder, not a regular file; left as it is"), std::string::npos)
+      << prom.err;
   EXPECT_NE(GetFileAttributesA(folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
 
   // A folder that a user made first, open to everyone: refused by both
@@ -214,19 +227,21 @@ TEST_F(RefusedBoard, TheSystemFolderIsTheAdministratorsAloneAndAnOpenOneIsRefuse
   remove_folder(folder);
   SECURITY_ATTRIBUTES open{};
   open.nLength = sizeof open;
-  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA("D:P(A;OICI;FA;;;WD)", SDDL_REVISION_1,
-                                                                   &open.lpSecurityDescriptor, nullptr));
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(
+      "D:P(A;OICI;FA;;;WD)", SDDL_REVISION_1, &open.lpSecurityDescriptor, nullptr));
   ASSERT_TRUE(CreateDirectoryA(folder.c_str(), &open));
   LocalFree(open.lpSecurityDescriptor);
   if (!others_may_write(folder, why)) {
     remove_folder(folder);
-    GTEST_SKIP() << "this Wine keeps no access list of a folder (it shows one made from the file's mode): "
-                    "an open folder cannot be made here";
+    GTEST_SKIP()
+        << "this Wine keeps no access list of a folder (it shows one made from the file's mode): "
+           "an open folder cannot be made here";
   }
   const RunOutcome refused = run(orvixup(), {});
   EXPECT_EQ(refused.out, made.out);
   EXPECT_EQ(refused.status, made.status);
-  EXPECT_NE(refused.err.find("writable by other users than the administrators; refused"), std::string::npos)
+  EXPECT_NE(refused.err.find("writable by other users than the administrators; refused"),
+            std::string::npos)
       << refused.err;
   std::ofstream(folder + "\\history.jsonl") << "{\"serial\":1}\n";
   const RunOutcome info = run(orvixinfo(), {"--history"});

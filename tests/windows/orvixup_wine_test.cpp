@@ -40,7 +40,8 @@ class Simulator {
     if (!board.empty()) args = {"--board", board};
     child_ = Child::start(wintest::program_path("ORVIXSIM_PATH"), args);
     if (child_ && !child_->wait_for_output("orvixsim: ready", kReadyLimitMs)) {
-      ADD_FAILURE() << "orvixsim.exe did not get ready; it said:\n" << child_->out() << child_->err();
+      ADD_FAILURE() << "orvixsim.exe did not get ready; it said:\n"
+                    << child_->out() << child_->err();
       child_.reset();
     }
   }
@@ -102,7 +103,8 @@ TEST(OrvixupWine, ACorruptWordFailsVerificationOfItsRegionOnly) {
   kxtest::ScopedEnv info("ORVIXINFO_PATH", ORVIXINFO_BUILD_PATH);
   const char* temp = std::getenv("TEMP");
   ASSERT_NE(temp, nullptr);
-  const std::string history = std::string(temp) + "\\orvix-corrupt-" + wintest::unique_namespace() + ".jsonl";
+  const std::string history =
+      std::string(temp) + "\\orvix-corrupt-" + wintest::unique_namespace() + ".jsonl";
   std::remove(history.c_str());
   kxtest::ScopedEnv history_env("ORVIX_HISTORY", history);
   const std::uint32_t wanted = image_word(orvix::images::kFx100Image, 0x100);
@@ -121,7 +123,8 @@ TEST(OrvixupWine, ACorruptWordFailsVerificationOfItsRegionOnly) {
   ASSERT_FALSE(document.is_discarded()) << found.out;
   EXPECT_EQ(document["boards"][0]["verdict"]["state"], "upgrade failed");
   const RunOutcome metrics = run_orvixinfo({"--prometheus"});
-  EXPECT_NE(metrics.out.find(R"(orvix_board_state{index="0",serial="1001",state="upgrade_failed",check=""} 1)"),
+  EXPECT_NE(metrics.out.find(
+                R"(orvix_board_state{index="0",serial="1001",state="upgrade_failed",check=""} 1)"),
             std::string::npos)
       << metrics.out;
   std::remove(history.c_str());
@@ -147,19 +150,23 @@ TEST(OrvixupWine, ASimulatorKilledMidUpgradeEndsTheRunWithAnError) {
   // Region 1 is written (the board logs it on its standard error, which is
   // not buffered, before it answers); a thousand answers later its read-back
   // is under way.
-  ASSERT_TRUE(sim.child().wait_for_output("programmed region 1", kUpgradeLimitMs, true)) << sim.child().err();
+  ASSERT_TRUE(sim.child().wait_for_output("programmed region 1", kUpgradeLimitMs, true))
+      << sim.child().err();
   ASSERT_TRUE(kxtest::wait_for_more_answers(1000, kQuickLimitMs));
   sim.child().kill();
   const auto killed = std::chrono::steady_clock::now();
-  ASSERT_TRUE(up->wait(kQuickLimitMs)) << "orvixup.exe hangs after the simulator died:\n" << up->out();
-  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - killed);
+  ASSERT_TRUE(up->wait(kQuickLimitMs)) << "orvixup.exe hangs after the simulator died:\n"
+                                       << up->out();
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - killed);
   const std::string out = wintest::without_cr(up->out());
   EXPECT_EQ(up->exit_code(), kRegionFailedStatus) << out;
   EXPECT_NE(out.find("MVX_DEBUG_R_FLASH failed"), std::string::npos) << out;
   // The death is noticed within about a second; the rest of the run fails
   // at once. The bound leaves room for a busy machine.
   EXPECT_LT(took.count(), 30000);
-  std::printf("orvixup.exe ended %lld ms after the simulator was killed\n", static_cast<long long>(took.count()));
+  std::printf("orvixup.exe ended %lld ms after the simulator was killed\n",
+              static_cast<long long>(took.count()));
 }
 
 TEST(OrvixupWine, NoSimulatorAndNoDriverPrintsTheClosingBlock) {

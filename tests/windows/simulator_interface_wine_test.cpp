@@ -52,7 +52,8 @@ struct Outcome {
   int status = -1;
 };
 
-Outcome run(const std::string& program, const std::vector<std::string>& args, int limit_ms = kRunLimitMs) {
+Outcome run(const std::string& program, const std::vector<std::string>& args,
+            int limit_ms = kRunLimitMs) {
   Outcome r;
   auto child = Child::start(program, args);
   if (!child) return r;
@@ -66,10 +67,13 @@ Outcome run(const std::string& program, const std::vector<std::string>& args, in
   return r;
 }
 
-Outcome peer_client(const std::vector<std::string>& args) { return run(windows_path(PEER_CLIENT_PATH), args); }
+Outcome peer_client(const std::vector<std::string>& args) {
+  return run(windows_path(PEER_CLIENT_PATH), args);
+}
 
 std::string queries_answered(int count, int abandoned) {
-  return format("peer_client: %d queries answered, mutex found abandoned %d time(s)\n", count, abandoned);
+  return format("peer_client: %d queries answered, mutex found abandoned %d time(s)\n", count,
+                abandoned);
 }
 
 // orvixsim.exe serving `board`, ready to take messages.
@@ -87,12 +91,15 @@ std::unique_ptr<Child> start_orvixsim(const std::string& board = "") {
 // The peer simulator with one board whose driver has `driver`'s version.
 class PeerSimulator {
  public:
-  explicit PeerSimulator(const std::string& driver, int serial, const std::vector<std::string>& more = {}) {
-    std::vector<std::string> args{kPeerLifeSeconds, "driver=" + driver, "serial=" + std::to_string(serial)};
+  explicit PeerSimulator(const std::string& driver, int serial,
+                         const std::vector<std::string>& more = {}) {
+    std::vector<std::string> args{kPeerLifeSeconds, "driver=" + driver,
+                                  "serial=" + std::to_string(serial)};
     args.insert(args.end(), more.begin(), more.end());
     child_ = Child::start(windows_path(PEER_SIMULATOR_PATH), args);
     if (child_ && !child_->wait_for_output("peer_simulator: ready", kReadyLimitMs)) {
-      ADD_FAILURE() << "the peer simulator did not get ready; it said:\n" << child_->out() << child_->err();
+      ADD_FAILURE() << "the peer simulator did not get ready; it said:\n"
+                    << child_->out() << child_->err();
       child_.reset();
     }
   }
@@ -140,13 +147,25 @@ TEST(SimulatorInterfaceWine, PeerClientOpensQueriesAndClosesOnOrvixsim) {
     const char* said;  // on standard output for 0, on standard error otherwise
   };
   const Case cases[] = {
-      {"", "", {"queries", "200", "21", "1001"}, 0, "peer_client: 200 queries answered, mutex found abandoned 0"},
-      {"devtype=22,serial=4711", "", {"queries", "200", "22", "4711"}, 0, "peer_client: 200 queries answered"},
+      {"",
+       "",
+       {"queries", "200", "21", "1001"},
+       0,
+       "peer_client: 200 queries answered, mutex found abandoned 0"},
+      {"devtype=22,serial=4711",
+       "",
+       {"queries", "200", "22", "4711"},
+       0,
+       "peer_client: 200 queries answered"},
       // A backslash in the namespace becomes '_' in every object name, on
       // both sides.
       {"", "team\\", {"queries", "20", "21", "1001"}, 0, "peer_client: 20 queries answered"},
       // The peer notices a wrong answer: its checks are not empty.
-      {"", "", {"queries", "2", "21", "1002"}, kPeerWrongValue, "query 1 (code 126) answered 1001, expected 1002"},
+      {"",
+       "",
+       {"queries", "2", "21", "1002"},
+       kPeerWrongValue,
+       "query 1 (code 126) answered 1001, expected 1002"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[3] + " " + c.space_suffix);
@@ -179,7 +198,8 @@ TEST(SimulatorInterfaceWine, AClientThatEndsHoldingTheMutexLeavesItAbandonedToTh
     SCOPED_TRACE(c.how);
     auto holder = Child::start(windows_path(PEER_CLIENT_PATH), c.args);
     ASSERT_TRUE(holder);
-    ASSERT_TRUE(holder->wait_for_output("peer_client: holding the mutex", kRunLimitMs)) << holder->err();
+    ASSERT_TRUE(holder->wait_for_output("peer_client: holding the mutex", kRunLimitMs))
+        << holder->err();
     if (c.killed) holder->kill();
     ASSERT_TRUE(holder->wait(kRunLimitMs));
     const Outcome next = peer_client({"queries", "10", "21", "1001"});
@@ -197,7 +217,8 @@ TEST(SimulatorInterfaceWine, OrvixinfoFindsAndReadsThePeerSimulatorsBoard) {
     const char* verdict;
   };
   const Case cases[] = {
-      {"2.9.1.0", R"(\n0 +Orvix +4711 +2\.9\.1\.0 +2\.0\.0\.0 +0x10055 fx100-sx55 +0x0 +33554432 +upgrade available \(regions 1, 2, 3, 4, 6\)\n)",
+      {"2.9.1.0",
+       R"(\n0 +Orvix +4711 +2\.9\.1\.0 +2\.0\.0\.0 +0x10055 fx100-sx55 +0x0 +33554432 +upgrade available \(regions 1, 2, 3, 4, 6\)\n)",
        R"(\n  1 +pciflash1 +1\.0\.30\.27 +2013-06-12 \d\d:\d\d +fx 20130612 30\.27 +1\.0\.32\.29 fx 20110408 32\.29\n)"},
       {"2.8.0.0", R"(\n0 +Orvix +4711 +2\.8\.0\.0 .* refused \(driver\)\n)",
        R"(\n  Verdict: refused: This upgrade requires driver version 2\.9\.1\.0 or higher; Loaded driver is 2\.8\.0\.0\n)"},
@@ -243,10 +264,12 @@ TEST(SimulatorInterfaceWine, AMessageLeftUnansweredFailsAfterTheLimitAndTheNextO
   ASSERT_TRUE(sim.ready());
   const auto started = std::chrono::steady_clock::now();
   const Outcome r = run(windows_path(ORVIXINFO_PATH), {"--board", "0"}, 150000);
-  const auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+  const auto took =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
   std::string messages;
   EXPECT_EQ(sim.stop(&messages), 0) << messages;
-  EXPECT_NE(messages.find("takes message 7 ('I') and does not answer"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("takes message 7 ('I') and does not answer"), std::string::npos)
+      << messages;
   EXPECT_EQ(r.status, kOrvixinfoError) << r.out << r.err;
   EXPECT_NE(r.err.find("KX_ERROR_TRANSFER"), std::string::npos) << r.err;
   EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n0 +Orvix +4711 .* error\n)"))) << r.out;
@@ -257,7 +280,8 @@ TEST(SimulatorInterfaceWine, AMessageLeftUnansweredFailsAfterTheLimitAndTheNextO
 
 // ---- a peer client beside a whole upgrade on one orvixsim.exe ----
 
-TEST(SimulatorInterfaceUpgradeWine, APeerClientAndAWholeUpgradeOnOneOrvixsimEachGetTheirOwnReplies) {
+TEST(SimulatorInterfaceUpgradeWine,
+     APeerClientAndAWholeUpgradeOnOneOrvixsimEachGetTheirOwnReplies) {
   kxtest::ScopedEnv space("KX_SIM_NAMESPACE", wintest::unique_namespace());
   auto sim = start_orvixsim();
   ASSERT_TRUE(sim);
@@ -268,7 +292,8 @@ TEST(SimulatorInterfaceUpgradeWine, APeerClientAndAWholeUpgradeOnOneOrvixsimEach
   ASSERT_TRUE(sim->wait_for_output("programmed region 1", kUpgradeLimitMs, true)) << sim->err();
   const auto started = std::chrono::steady_clock::now();
   const Outcome peer = peer_client({"queries", "1000", "21", "1001"});
-  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - started);
   // The upgrade was still writing when the peer had its last answer.
   const bool overlapped = sim->err().find("programmed region 6") == std::string::npos;
   EXPECT_EQ(peer.status, 0) << peer.err;
@@ -278,7 +303,8 @@ TEST(SimulatorInterfaceUpgradeWine, APeerClientAndAWholeUpgradeOnOneOrvixsimEach
   EXPECT_EQ(wintest::without_cr(up->err()), "");
   EXPECT_EQ(up->exit_code(), 0);
   EXPECT_TRUE(overlapped) << "the upgrade ended before the peer's last query";
-  std::printf("1000 peer queries beside the upgrade took %lld ms\n", static_cast<long long>(took.count()));
+  std::printf("1000 peer queries beside the upgrade took %lld ms\n",
+              static_cast<long long>(took.count()));
 }
 
 }  // namespace

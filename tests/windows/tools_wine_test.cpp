@@ -116,7 +116,8 @@ BOOL WINAPI ignore_console_event(DWORD) { return TRUE; }
 void expect_clean_stop(DWORD event, unsigned creation_flags) {
   // A console of our own, so that the event reaches this test's children only.
   FreeConsole();
-  if (!AllocConsole()) GTEST_SKIP() << "no console to send the event on (error " << GetLastError() << ")";
+  if (!AllocConsole())
+    GTEST_SKIP() << "no console to send the event on (error " << GetLastError() << ")";
   SetConsoleCtrlHandler(ignore_console_event, TRUE);
   kxtest::ScopedEnv space("KX_SIM_NAMESPACE", wintest::unique_namespace());
   auto sim = Child::start(wintest::program_path("ORVIXSIM_PATH"), {}, "", creation_flags);
@@ -138,7 +139,9 @@ void expect_clean_stop(DWORD event, unsigned creation_flags) {
 TEST(OrvixsimWine, CtrlCStopsItCleanly) { expect_clean_stop(CTRL_C_EVENT, 0); }
 
 // (Wine 8 refuses to send Ctrl-Break, error 6: the test skips there.)
-TEST(OrvixsimWine, CtrlBreakStopsItCleanly) { expect_clean_stop(CTRL_BREAK_EVENT, CREATE_NEW_PROCESS_GROUP); }
+TEST(OrvixsimWine, CtrlBreakStopsItCleanly) {
+  expect_clean_stop(CTRL_BREAK_EVENT, CREATE_NEW_PROCESS_GROUP);
+}
 
 // ---- the library's reports ----
 
@@ -168,7 +171,8 @@ TEST(ReportsWine, AnErrorReportIsOneLineOnStandardErrorAndGoesToTheDebugOutput) 
   ASSERT_TRUE(child);
   ASSERT_TRUE(child->wait(kRunLimitMs));
   EXPECT_EQ(child->exit_code(), 0);
-  EXPECT_EQ(wintest::without_cr(child->err()), "Error:DEDODA: first line second 2\nfirst line\nsecond 2\n");
+  EXPECT_EQ(wintest::without_cr(child->err()),
+            "Error:DEDODA: first line second 2\nfirst line\nsecond 2\n");
 }
 
 TEST(ReportsWine, TraceLinesOfAnUpgradeRunGoToTheDebugOutputFile) {

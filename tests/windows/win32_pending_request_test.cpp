@@ -42,13 +42,14 @@ struct GuardedRecord {
 class PipeDriver {
  public:
   PipeDriver() {
-    const std::string name = "\\\\.\\pipe\\kx-pending-" + std::to_string(GetCurrentProcessId()) + "-" +
-                             std::to_string(++counter_);
+    const std::string name = "\\\\.\\pipe\\kx-pending-" + std::to_string(GetCurrentProcessId()) +
+                             "-" + std::to_string(++counter_);
     server_ = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
-                               PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+                               PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 4096, 4096,
+                               0, nullptr);
     if (server_ == INVALID_HANDLE_VALUE) return;
-    client_ = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED,
-                          nullptr);
+    client_ = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_OVERLAPPED, nullptr);
     if (client_ == INVALID_HANDLE_VALUE) return;
     DWORD mode = PIPE_READMODE_MESSAGE;
     if (!SetNamedPipeHandleState(client_, &mode, nullptr, nullptr)) return;
@@ -65,7 +66,9 @@ class PipeDriver {
   bool take_request(std::string* request) {
     char buffer[kRecordSize];
     DWORD got = 0;
-    if (!overlapped_call([&](OVERLAPPED* ov) { return ReadFile(server_, buffer, sizeof buffer, &got, ov); }, &got)) {
+    if (!overlapped_call(
+            [&](OVERLAPPED* ov) { return ReadFile(server_, buffer, sizeof buffer, &got, ov); },
+            &got)) {
       return false;
     }
     request->assign(buffer, got);
@@ -75,7 +78,8 @@ class PipeDriver {
   // Writes the reply message.
   bool answer(const void* reply, DWORD size) {
     DWORD put = 0;
-    return overlapped_call([&](OVERLAPPED* ov) { return WriteFile(server_, reply, size, &put, ov); }, &put) &&
+    return overlapped_call(
+               [&](OVERLAPPED* ov) { return WriteFile(server_, reply, size, &put, ov); }, &put) &&
            put == size;
   }
 
@@ -92,7 +96,8 @@ class PipeDriver {
     OVERLAPPED ov{};
     ov.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     bool ok = call(&ov) != FALSE;
-    if (!ok && GetLastError() == ERROR_IO_PENDING) ok = GetOverlappedResult(server_, &ov, bytes, TRUE) != FALSE;
+    if (!ok && GetLastError() == ERROR_IO_PENDING)
+      ok = GetOverlappedResult(server_, &ov, bytes, TRUE) != FALSE;
     CloseHandle(ov.hEvent);
     return ok;
   }
@@ -108,8 +113,8 @@ bool send_pending(platform::Device* device, GuardedRecord& r, platform::Overlapp
   std::memcpy(r.record.data(), "request", 8);
   r.guard.fill(0x6A6A6A6A);
   std::uint32_t bytes = 0;
-  const bool at_once = platform::device_io_control(device, kTransceive, r.record.data(), kRecordSize, kRecordSize,
-                                                   &bytes, &ov);
+  const bool at_once = platform::device_io_control(device, kTransceive, r.record.data(),
+                                                   kRecordSize, kRecordSize, &bytes, &ov);
   EXPECT_FALSE(at_once) << "nothing was answered yet";
   EXPECT_EQ(platform::last_error(), platform::kErrorIoPending);
   return !at_once && platform::last_error() == platform::kErrorIoPending;
@@ -133,7 +138,8 @@ TEST(PendingRequest, ASlowRequestIsWaitedForPastTheOrdinaryLimit) {
     return driver.answer("slow answer", 12);
   });
   std::uint32_t bytes = 0;
-  EXPECT_TRUE(platform::device_overlapped_result(driver.device(), &ov, &bytes, true)) << platform::last_error();
+  EXPECT_TRUE(platform::device_overlapped_result(driver.device(), &ov, &bytes, true))
+      << platform::last_error();
   EXPECT_GE(elapsed_ms(start), 4.0 * kShortLimitMs);
   EXPECT_TRUE(late_answer.get());
   EXPECT_EQ(bytes, 12u);
@@ -163,13 +169,14 @@ TEST(PendingRequest, AnOrdinaryRequestPastItsLimitIsCancelledAndSettledBeforeThe
   // in the pipe, the record is not written.
   ASSERT_TRUE(driver.answer("late answer", 12));
   EXPECT_EQ(driver.unread_reply(), 12u) << "the cancelled request must not take the reply";
-  EXPECT_EQ(std::memcmp(&at_return, &r, sizeof r), 0) << "the record was written after the call returned";
+  EXPECT_EQ(std::memcmp(&at_return, &r, sizeof r), 0)
+      << "the record was written after the call returned";
 
   // The overlapped record is free again: a new request on it is not refused
   // as busy with the old one.
   GuardedRecord next;
-  const bool at_once = platform::device_io_control(driver.device(), kTransceive, next.record.data(), kRecordSize,
-                                                   kRecordSize, &bytes, &ov);
+  const bool at_once = platform::device_io_control(driver.device(), kTransceive, next.record.data(),
+                                                   kRecordSize, kRecordSize, &bytes, &ov);
   const std::uint32_t error = at_once ? 0 : platform::last_error();
   EXPECT_NE(error, platform::kErrorInvalidParameter);
   if (error == platform::kErrorIoPending) {

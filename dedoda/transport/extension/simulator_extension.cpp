@@ -39,7 +39,8 @@ bool SimulatorExtension::carries(const Message& message) const {
          !channel_given_up.load(std::memory_order_relaxed);
 }
 
-std::unique_ptr<AnnouncedExtension> read_announced_extension(void* view, std::size_t size, bool* stale) {
+std::unique_ptr<AnnouncedExtension> read_announced_extension(void* view, std::size_t size,
+                                                             bool* stale) {
   *stale = size < sizeof(sim::Announcement);
   if (*stale) return nullptr;
   const sim::Announcement* announced = sim::announcement_of(view);
@@ -47,8 +48,8 @@ std::unique_ptr<AnnouncedExtension> read_announced_extension(void* view, std::si
       announced->version < sim::kExtensionVersion) {
     return nullptr;
   }
-  std::unique_ptr<SimulatorExtension> extension(new (std::nothrow)
-                                                    SimulatorExtension(view, announced->pid, announced->stamp));
+  std::unique_ptr<SimulatorExtension> extension(
+      new (std::nothrow) SimulatorExtension(view, announced->pid, announced->stamp));
   if (extension == nullptr) {
     *stale = true;
     return nullptr;
@@ -58,8 +59,8 @@ std::unique_ptr<AnnouncedExtension> read_announced_extension(void* view, std::si
     *stale = true;
     return nullptr;
   }
-  extension->channel_offered =
-      announced->channel_offset == sim::kChannelOffset && announced->channel_size == sim::kChannelSize;
+  extension->channel_offered = announced->channel_offset == sim::kChannelOffset &&
+                               announced->channel_size == sim::kChannelSize;
   return extension;
 }
 

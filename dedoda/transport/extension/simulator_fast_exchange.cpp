@@ -23,14 +23,16 @@ namespace {
 // the simulator is gone (kErrorDeviceGone). The limit is asked for only once
 // the spin is over: a request that a running simulator answers never needs it.
 template <typename Ready, typename Limit>
-bool wait_for_turn(const SimulatorConnection& c, const SimulatorExtension& x, Ready ready, Limit limit_ms) {
+bool wait_for_turn(const SimulatorConnection& c, const SimulatorExtension& x, Ready ready,
+                   Limit limit_ms) {
   for (int look = 0; look < sim::kQuickLooks; ++look) {
     platform::detail::cpu_relax();
     if (ready()) return true;
   }
   sim::ChannelProcessors* processors = x.channel.processors();
-  if (platform::detail::spin_until(ready, [&] { return processors->server.load(std::memory_order_relaxed); },
-                                   &processors->client)) {
+  if (platform::detail::spin_until(
+          ready, [&] { return processors->server.load(std::memory_order_relaxed); },
+          &processors->client)) {
     return true;
   }
   // Then sleeps in slices: sets the flag, looks once more, sleeps on the
@@ -83,8 +85,9 @@ int SimulatorExtension::exchange(SimulatorConnection& c, const Message& m) {
   // its late answer never mixes with this message.
   std::uint32_t last = turn->turn.load(std::memory_order_acquire);
   if (!sim::turn_settled(last)) {
-    if (!wait_for_turn(c, *this, [&] { return sim::turn_settled(turn->turn.load(std::memory_order_acquire)); },
-                       simulator_ready_limit_ms)) {
+    if (!wait_for_turn(
+            c, *this, [&] { return sim::turn_settled(turn->turn.load(std::memory_order_acquire)); },
+            simulator_ready_limit_ms)) {
       lock.release();
       return KX_ERROR_TRANSFER;
     }
@@ -92,7 +95,8 @@ int SimulatorExtension::exchange(SimulatorConnection& c, const Message& m) {
   }
 
   unsigned char* header = channel.header();
-  store_header(c, m, [header](std::size_t offset, std::uint32_t value) { put(header, offset, value); });
+  store_header(c, m,
+               [header](std::size_t offset, std::uint32_t value) { put(header, offset, value); });
   if (m.record != nullptr) {
     sim::put_record(channel.record(), static_cast<const unsigned char*>(m.record), m.size);
   } else {
@@ -104,7 +108,8 @@ int SimulatorExtension::exchange(SimulatorConnection& c, const Message& m) {
   turn->turn.store(posted, std::memory_order_seq_cst);
   if (turn->server_sleeping.load(std::memory_order_seq_cst) != 0) server_wake->wake(&turn->turn);
   auto is_answered = [&] { return turn->turn.load(std::memory_order_acquire) == answered_turn; };
-  bool answered = wait_for_turn(c, *this, is_answered, [&] { return simulator_answer_limit_ms(c, m); });
+  bool answered =
+      wait_for_turn(c, *this, is_answered, [&] { return simulator_answer_limit_ms(c, m); });
   if (!answered && m.transfer != nullptr) {
     // A read or write is withdrawn unless the simulator claimed it already;
     // a claimed one moves bytes of this process's memory, so its end is

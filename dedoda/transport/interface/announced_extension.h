@@ -42,6 +42,7 @@ class AnnouncedExtension {
 // alone; then `*stale` tells whether the section cannot be a live
 // simulator's at all (an announcement that names a process that is gone,
 // or a section too small to hold one).
-std::unique_ptr<AnnouncedExtension> read_announced_extension(void* view, std::size_t size, bool* stale);
+std::unique_ptr<AnnouncedExtension> read_announced_extension(void* view, std::size_t size,
+                                                             bool* stale);
 
 }  // namespace kx::sys

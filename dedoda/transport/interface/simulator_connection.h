@@ -91,7 +91,8 @@ inline bool simulator_alive(const SimulatorConnection& c) {
 // (last_error kErrorDeviceGone) when the simulator is gone, or `timeout`
 // (last_error kErrorTimeout) at the limit (negative: none).
 template <typename WaitSlice>
-platform::WaitResult wait_for_simulator(const SimulatorConnection& c, WaitSlice wait_slice, int limit_ms) {
+platform::WaitResult wait_for_simulator(const SimulatorConnection& c, WaitSlice wait_slice,
+                                        int limit_ms) {
   // The first slice usually ends the wait (every request of a running
   // simulator passes here), so the clock is read only once it ran out: the
   // deadline counts from the start of that slice.
@@ -118,9 +119,10 @@ platform::WaitResult wait_for_simulator(const SimulatorConnection& c, WaitSlice 
 // message may not go on.
 template <typename Lock>
 bool take_lock(const SimulatorConnection& c, Lock& lock, MutexRule rule) {
-  const platform::WaitResult taken =
-      wait_for_simulator(c, [&](int ms) { return lock.wait(ms); }, simulator_mutex_limit_ms());
-  const bool owned = taken == platform::WaitResult::signaled || taken == platform::WaitResult::abandoned;
+  const platform::WaitResult taken = wait_for_simulator(
+      c, [&](int ms) { return lock.wait(ms); }, simulator_mutex_limit_ms());
+  const bool owned =
+      taken == platform::WaitResult::signaled || taken == platform::WaitResult::abandoned;
   if (!owned) return false;
   if (taken == platform::WaitResult::abandoned && rule == MutexRule::signaled_only) {
     // The ownership came with the wait; hand it back untouched.

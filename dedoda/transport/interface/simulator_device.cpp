@@ -65,8 +65,9 @@ class SimulatorDevice final : public Transport {
   bool transfer(bool read, void* buffer, std::uint32_t count, std::uint32_t* done,
                 platform::Overlapped* ov) override {
     const std::uint64_t offset = ov != nullptr ? ov->offset : 0;
-    const int answer = simulator_transfer(connection_, read, buffer, count, kx::wire::address_high(offset),
-                                          kx::wire::address_low(offset));
+    const int answer =
+        simulator_transfer(connection_, read, buffer, count, kx::wire::address_high(offset),
+                           kx::wire::address_low(offset));
     if (answer != 0) {
       platform::set_last_error(platform::kErrorInvalidParameter);
       return false;

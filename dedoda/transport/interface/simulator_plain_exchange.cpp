@@ -44,7 +44,8 @@ bool last_message_settled(const SimulatorConnection& c) {
   for (;;) {
     if (c.host_to_device_ready->wait(0) == platform::WaitResult::signaled) return true;
     if (no_message_in_flight(c)) return true;
-    if (c.host_to_device_ready->wait(kLivenessSliceMs) == platform::WaitResult::signaled) return true;
+    if (c.host_to_device_ready->wait(kLivenessSliceMs) == platform::WaitResult::signaled)
+      return true;
     if (!simulator_alive(c) || Clock::now() >= deadline) return false;
   }
 }
@@ -60,7 +61,9 @@ int plain_exchange(SimulatorConnection& c, const Message& m) {
   }
 
   unsigned char* area = c.host_to_device_area;
-  store_header(c, m, [area](std::size_t offset, std::uint32_t value) { sim::store_word(area, offset, value); });
+  store_header(c, m, [area](std::size_t offset, std::uint32_t value) {
+    sim::store_word(area, offset, value);
+  });
   if (m.record != nullptr) {
     std::memcpy(area + sim::kRecordOffset, m.record, m.size);
   } else if (c.extension != nullptr) {

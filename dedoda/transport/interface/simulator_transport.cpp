@@ -65,12 +65,13 @@ int simulator_answer_limit_ms(const SimulatorConnection& c, const Message& m) {
   const int ordinary = simulator_ready_limit_ms();
   if (m.record == nullptr) return ordinary;
   const int limit = answer_limit_ms(m.record, ordinary);
-  if (limit == kNoAnswerLimit && c.extension == nullptr) return std::max(ordinary, kSimulatorSlowAnswerCapMs);
+  if (limit == kNoAnswerLimit && c.extension == nullptr)
+    return std::max(ordinary, kSimulatorSlowAnswerCapMs);
   return limit;
 }
 
-int take_reply(SimulatorConnection& c, const Message& m, const unsigned char* header, const unsigned char* record,
-               int result) {
+int take_reply(SimulatorConnection& c, const Message& m, const unsigned char* header,
+               const unsigned char* record, int result) {
   if (m.record != nullptr) {
     std::memcpy(m.record, record, m.size);
     kx::wire::set_word_at(m.record, 0, m.size);
@@ -130,10 +131,12 @@ int io_message(SimulatorConnection& c, void* record, std::uint32_t size, MutexRu
 // The memory-window sub-commands that the connection answers itself: the
 // mapped window is the status section. Answers true when it was one of them.
 bool answer_window_locally(const SimulatorConnection& c, void* record, std::uint32_t size) {
-  if (kx::wire::word_at(record, 8) != kx::wire::kWindowRequest || size < sizeof(kx::wire::morvantex_window)) {
+  if (kx::wire::word_at(record, 8) != kx::wire::kWindowRequest ||
+      size < sizeof(kx::wire::morvantex_window)) {
     return false;
   }
-  const std::uint32_t subcommand = kx::wire::word_at(record, offsetof(kx::wire::morvantex_window, subcommand));
+  const std::uint32_t subcommand =
+      kx::wire::word_at(record, offsetof(kx::wire::morvantex_window, subcommand));
   if (subcommand == kx::wire::kWindowUnmap) {
     store_status(record, KX_OK);
     return true;
@@ -273,11 +276,14 @@ int simulator_io_control(SimulatorConnection* connection, void* record) {
   if (answer_window_locally(*connection, record, size)) return 0;
   const int answer = io_message(*connection, record, size, MutexRule::signaled_or_abandoned);
   if (answer != 0) return answer;
-  if (kx::wire::word_at(record, 8) == kx::wire::kOpenRequest && size >= sizeof(kx::wire::morvantex_open)) {
+  if (kx::wire::word_at(record, 8) == kx::wire::kOpenRequest &&
+      size >= sizeof(kx::wire::morvantex_open)) {
     const auto status = static_cast<std::int32_t>(kx::wire::word_at(record, 12));
     if (status != 0 && status != kx::wire::kStatusCompletedLater) return status;
-    const std::uint32_t ticket = kx::wire::word_at(record, offsetof(kx::wire::morvantex_open, ticket));
-    connection->unit.store(static_cast<std::int32_t>((ticket >> 24) & 0xF), std::memory_order_relaxed);
+    const std::uint32_t ticket =
+        kx::wire::word_at(record, offsetof(kx::wire::morvantex_open, ticket));
+    connection->unit.store(static_cast<std::int32_t>((ticket >> 24) & 0xF),
+                           std::memory_order_relaxed);
   }
   return 0;
 }
@@ -295,15 +301,15 @@ int simulator_post(SimulatorConnection* connection, void* record) {
   kx::wire::morvantex_transfer request;
   std::memcpy(&request, record, sizeof request);
   const auto address = kx::wire::join_address(request.buffer_low, request.buffer_high);
-  const int answer = simulator_transfer(connection, request.read != 0,
-                                        reinterpret_cast<void*>(static_cast<std::uintptr_t>(address)),
-                                        request.count, request.offset_high, request.offset_low);
+  const int answer = simulator_transfer(
+      connection, request.read != 0, reinterpret_cast<void*>(static_cast<std::uintptr_t>(address)),
+      request.count, request.offset_high, request.offset_low);
   if (answer != 0) store_status(record, answer);
   return answer;
 }
 
-int simulator_transfer(SimulatorConnection* connection, bool read, void* buffer, std::uint32_t count,
-                       std::uint32_t offset_high, std::uint32_t offset_low) {
+int simulator_transfer(SimulatorConnection* connection, bool read, void* buffer,
+                       std::uint32_t count, std::uint32_t offset_high, std::uint32_t offset_low) {
   TransferArgs args;
   args.address = reinterpret_cast<std::uintptr_t>(buffer);
   args.count = count;

@@ -41,7 +41,6 @@ int simulator_post(SimulatorConnection* connection, void* record);
 // itself. Answers 0 or a KX_ERROR_* code (KX_ERROR_TRANSFER when the message
 // was not sent, also after an abandoned mutex, or not answered).
 int simulator_transfer(SimulatorConnection* connection, bool read, void* buffer,
-                       std::uint32_t count, std::uint32_t offset_high,
-                       std::uint32_t offset_low);
+                       std::uint32_t count, std::uint32_t offset_high, std::uint32_t offset_low);
 
 }  // namespace kx::sys

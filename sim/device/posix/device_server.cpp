@@ -40,7 +40,7 @@ struct DeviceServer::State {
   EndpointHeader* header = nullptr;
   std::atomic<bool> stop_requested{false};
   std::array<SlotView, detail::kSlotCount> views{};
-  std::uint32_t client_pid = 0;      // client the handler was told about
+  std::uint32_t client_pid = 0;  // client the handler was told about
   std::uint32_t client_session = 0;
   // The owner word as the server last acted on it. Compared with the word
   // itself to see an owner change; it also covers an open that was closed
@@ -109,7 +109,8 @@ struct DeviceServer::State {
     sweep_session(handler, session);
     std::uint64_t owner = detail::make_owner(session, dead);
     const std::uint64_t freed = detail::make_owner(session, 0);
-    if (header->owner.compare_exchange_strong(owner, freed, std::memory_order_seq_cst)) seen_owner = freed;
+    if (header->owner.compare_exchange_strong(owner, freed, std::memory_order_seq_cst))
+      seen_owner = freed;
     client_pid = 0;
     handler.closed(dead, true);
     return 1;
@@ -131,8 +132,12 @@ struct DeviceServer::State {
     SlotView& view = views[index];
     ++view.generation;
     view.session = client_session;
-    view.request = DeviceRequest{request_id(index, view.generation), slot.control_code, client_pid, slot.record,
-                                 in_size, out_size};
+    view.request = DeviceRequest{request_id(index, view.generation),
+                                 slot.control_code,
+                                 client_pid,
+                                 slot.record,
+                                 in_size,
+                                 out_size};
     const DeviceAnswer answer = handler.handle(view.request);
     if (answer.pending && answer.error == 0) {
       view.pending = true;
@@ -181,7 +186,8 @@ struct DeviceServer::State {
     const std::uint32_t high = slots_in_use();
     for (std::uint32_t i = 0; i < high; ++i) {
       if (state_of(i) != detail::kSlotSubmitted) continue;
-      if (header->slots[i].session != client_session) events += follow_owner(handler);  // an open not seen yet
+      if (header->slots[i].session != client_session)
+        events += follow_owner(handler);  // an open not seen yet
       handle_submitted(handler, i);
       ++events;
     }
@@ -237,7 +243,8 @@ DeviceServer::~DeviceServer() {
   for (std::uint32_t i = 0; i < detail::kSlotCount; ++i) {
     ChannelSlot& slot = header->slots[i];
     const std::uint32_t state = slot.state.load(std::memory_order_acquire) & detail::kSlotStateMask;
-    if (state == detail::kSlotSubmitted || state == detail::kSlotPending) state_->finish(i, 0, kErrorDeviceGone);
+    if (state == detail::kSlotSubmitted || state == detail::kSlotPending)
+      state_->finish(i, 0, kErrorDeviceGone);
   }
   detail::unmap_shared(state_->mapping);
 }
@@ -265,7 +272,8 @@ int DeviceServer::serve_once(DeviceHandler& handler, int timeout_ms) {
     header->server_sleeping.store(0, std::memory_order_seq_cst);
   }
   events = s.process(handler);
-  if (events == 0 && detail::now_ns() - s.last_client_check >= kClientCheckNs) events = s.check_client(handler);
+  if (events == 0 && detail::now_ns() - s.last_client_check >= kClientCheckNs)
+    events = s.check_client(handler);
   return events;
 }
 
@@ -279,7 +287,8 @@ bool DeviceServer::complete(std::uint64_t id, std::uint32_t bytes, std::uint32_t
   const auto index = static_cast<std::uint32_t>(id & 0xff);
   if (index >= detail::kSlotCount) return false;
   SlotView& view = state_->views[index];
-  if (!view.pending || view.request.id != id || state_->state_of(index) != detail::kSlotPending) return false;
+  if (!view.pending || view.request.id != id || state_->state_of(index) != detail::kSlotPending)
+    return false;
   state_->finish(index, bytes < view.request.out_size ? bytes : view.request.out_size, error);
   return true;
 }

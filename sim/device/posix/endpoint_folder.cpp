@@ -16,7 +16,8 @@ bool make_endpoint_folder(const std::string& dir) {
     set_last_error(kErrorFileNotFound);
     return false;
   }
-  set_last_error(errno == EACCES || errno == EPERM || errno == EROFS ? kErrorAccessDenied : kErrorFileNotFound);
+  set_last_error(errno == EACCES || errno == EPERM || errno == EROFS ? kErrorAccessDenied
+                                                                     : kErrorFileNotFound);
   return false;
 }
 

@@ -31,7 +31,8 @@ int DeviceServer::serve_once(DeviceHandler& /*handler*/, int /*timeout_ms*/) { r
 
 void DeviceServer::request_stop() {}
 
-bool DeviceServer::complete(std::uint64_t /*id*/, std::uint32_t /*bytes*/, std::uint32_t /*error*/) {
+bool DeviceServer::complete(std::uint64_t /*id*/, std::uint32_t /*bytes*/,
+                            std::uint32_t /*error*/) {
   set_last_error(kErrorNotSupported);
   return false;
 }

@@ -38,18 +38,18 @@ enum {
   EXIT_HOLD_LIMIT = 10
 };
 
-#define MAIN_SIZE 0x10000u
-#define AREA_OFFSET 0x4000u
-#define AREA_SIZE 0x4000u
-#define RECORD_OFFSET 128u
-#define RECORD_MARK 0x2bc3u
-#define REQUEST_OPEN 15u
-#define REQUEST_QUERY 74u
-#define QUERY_DEVTYPE 13u
+#define MAIN_SIZE          0x10000u
+#define AREA_OFFSET        0x4000u
+#define AREA_SIZE          0x4000u
+#define RECORD_OFFSET      128u
+#define RECORD_MARK        0x2bc3u
+#define REQUEST_OPEN       15u
+#define REQUEST_QUERY      74u
+#define QUERY_DEVTYPE      13u
 #define QUERY_SERIALNUMBER 126u
 /* Generous for a busy machine under Wine; a live simulator answers in
  * well under a millisecond. */
-#define WAIT_LIMIT_MS 20000u
+#define WAIT_LIMIT_MS      20000u
 
 struct connection {
   HANDLE map, status_map;
@@ -57,7 +57,7 @@ struct connection {
   SIZE_T status_size;
   HANDLE h2d_trigger, h2d_ready, h2d_mutex;
   HANDLE d2h_trigger, d2h_ready, d2h_mutex;
-  unsigned char *area;
+  unsigned char* area;
   DWORD ticket;
   DWORD unit;
   DWORD handle_ticket;
@@ -66,7 +66,7 @@ struct connection {
 
 static char name_prefix[200];
 
-static void fail_line(const char *format, ...) {
+static void fail_line(const char* format, ...) {
   va_list args;
   fputs("peer_client: ", stderr);
   va_start(args, format);
@@ -77,7 +77,7 @@ static void fail_line(const char *format, ...) {
 }
 
 static void make_prefix(void) {
-  const char *space = getenv("KX_SIM_NAMESPACE");
+  const char* space = getenv("KX_SIM_NAMESPACE");
   size_t i;
   name_prefix[0] = '\0';
   if (space == NULL) return;
@@ -91,20 +91,20 @@ static void make_prefix(void) {
   }
 }
 
-static const char *full_name(const char *name, char *buffer, size_t size) {
+static const char* full_name(const char* name, char* buffer, size_t size) {
   snprintf(buffer, size, "%s%s", name_prefix, name);
   return buffer;
 }
 
-static DWORD get_word(const unsigned char *at) {
+static DWORD get_word(const unsigned char* at) {
   DWORD value;
   memcpy(&value, at, sizeof value);
   return value;
 }
 
-static void put_word(unsigned char *at, DWORD value) { memcpy(at, &value, sizeof value); }
+static void put_word(unsigned char* at, DWORD value) { memcpy(at, &value, sizeof value); }
 
-static HANDLE open_event(const char *name) {
+static HANDLE open_event(const char* name) {
   char buffer[256];
   HANDLE h = OpenEventA(EVENT_ALL_ACCESS, FALSE, full_name(name, buffer, sizeof buffer));
   if (h == NULL) {
@@ -114,7 +114,7 @@ static HANDLE open_event(const char *name) {
   return h;
 }
 
-static HANDLE open_mutex(const char *name) {
+static HANDLE open_mutex(const char* name) {
   char buffer[256];
   HANDLE h = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, full_name(name, buffer, sizeof buffer));
   if (h == NULL) {
@@ -124,7 +124,7 @@ static HANDLE open_mutex(const char *name) {
   return h;
 }
 
-static HANDLE open_section(const char *name) {
+static HANDLE open_section(const char* name) {
   char buffer[256];
   HANDLE h = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, full_name(name, buffer, sizeof buffer));
   if (h == NULL) {
@@ -134,8 +134,8 @@ static HANDLE open_section(const char *name) {
   return h;
 }
 
-static unsigned char *map_section(HANDLE section, SIZE_T size, const char *what) {
-  unsigned char *view = (unsigned char *)MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, size);
+static unsigned char* map_section(HANDLE section, SIZE_T size, const char* what) {
+  unsigned char* view = (unsigned char*)MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, size);
   if (view == NULL) {
     fail_line("MapViewOfFile(%s) failed, error %lu", what, (unsigned long)GetLastError());
     exit(EXIT_NO_OBJECTS);
@@ -144,7 +144,7 @@ static unsigned char *map_section(HANDLE section, SIZE_T size, const char *what)
 }
 
 /* Takes the host-to-device mutex; an abandoned mutex is ours all the same. */
-static void take_mutex(struct connection *c) {
+static void take_mutex(struct connection* c) {
   DWORD result = WaitForSingleObject(c->h2d_mutex, WAIT_LIMIT_MS);
   if (result == WAIT_ABANDONED) {
     ++c->abandoned;
@@ -158,7 +158,7 @@ static void take_mutex(struct connection *c) {
 }
 
 /* One message: header, the record for 'I', trigger, wait for ready, reply. */
-static void exchange(struct connection *c, char command, unsigned char *record) {
+static void exchange(struct connection* c, char command, unsigned char* record) {
   DWORD size = record != NULL ? get_word(record) : 0;
   DWORD result;
   take_mutex(c);
@@ -173,7 +173,8 @@ static void exchange(struct connection *c, char command, unsigned char *record) 
   SetEvent(c->h2d_trigger);
   result = WaitForSingleObject(c->h2d_ready, WAIT_LIMIT_MS);
   if (result != WAIT_OBJECT_0) {
-    fail_line("no reply to '%c' within %u ms (wait gave 0x%lx)", command, WAIT_LIMIT_MS, (unsigned long)result);
+    fail_line("no reply to '%c' within %u ms (wait gave 0x%lx)", command, WAIT_LIMIT_MS,
+              (unsigned long)result);
     ReleaseMutex(c->h2d_mutex);
     exit(EXIT_NO_REPLY);
   }
@@ -185,7 +186,7 @@ static void exchange(struct connection *c, char command, unsigned char *record) 
   ReleaseMutex(c->h2d_mutex);
 }
 
-static void connect_to_simulator(struct connection *c) {
+static void connect_to_simulator(struct connection* c) {
   MEMORY_BASIC_INFORMATION region;
   memset(c, 0, sizeof *c);
   c->map = open_section("QMXSIMULATOR_MAP");
@@ -207,7 +208,7 @@ static void connect_to_simulator(struct connection *c) {
   exchange(c, 'O', NULL);
 }
 
-static void disconnect(struct connection *c) {
+static void disconnect(struct connection* c) {
   HANDLE objects[6];
   size_t i;
   exchange(c, 'C', NULL);
@@ -226,7 +227,7 @@ static void disconnect(struct connection *c) {
 
 /* The open request (64 bytes): program 1, type 0, card 0, no channel. The
  * reply gives the ticket that every later record carries in flight. */
-static void send_open_request(struct connection *c) {
+static void send_open_request(struct connection* c) {
   unsigned char record[64];
   DWORD status;
   memset(record, 0, sizeof record);
@@ -251,7 +252,7 @@ static void send_open_request(struct connection *c) {
 
 /* One query record (28 bytes); the parameter carries the query's number so
  * that a reply to another client's record shows. */
-static DWORD query(struct connection *c, DWORD code, DWORD parameter) {
+static DWORD query(struct connection* c, DWORD code, DWORD parameter) {
   unsigned char record[28];
   DWORD status;
   memset(record, 0, sizeof record);
@@ -263,24 +264,25 @@ static DWORD query(struct connection *c, DWORD code, DWORD parameter) {
   exchange(c, 'I', record);
   if (get_word(record + 0) != sizeof record || get_word(record + 8) != REQUEST_QUERY ||
       get_word(record + 16) != code || get_word(record + 20) != parameter) {
-    fail_line("query %lu: the reply is size %lu code %lu query %lu parameter %lu, not %lu %lu %lu %lu",
-              (unsigned long)parameter, (unsigned long)get_word(record + 0), (unsigned long)get_word(record + 8),
-              (unsigned long)get_word(record + 16), (unsigned long)get_word(record + 20),
-              (unsigned long)sizeof record, (unsigned long)REQUEST_QUERY, (unsigned long)code,
-              (unsigned long)parameter);
+    fail_line(
+        "query %lu: the reply is size %lu code %lu query %lu parameter %lu, not %lu %lu %lu %lu",
+        (unsigned long)parameter, (unsigned long)get_word(record + 0),
+        (unsigned long)get_word(record + 8), (unsigned long)get_word(record + 16),
+        (unsigned long)get_word(record + 20), (unsigned long)sizeof record,
+        (unsigned long)REQUEST_QUERY, (unsigned long)code, (unsigned long)parameter);
     exit(EXIT_DAMAGED_REPLY);
   }
   status = get_word(record + 12);
   if (status != 0 && status != 0xffffffffu) {
-    fail_line("query %lu (code %lu) failed with status %ld", (unsigned long)parameter, (unsigned long)code,
-              (long)(LONG)status);
+    fail_line("query %lu (code %lu) failed with status %ld", (unsigned long)parameter,
+              (unsigned long)code, (long)(LONG)status);
     exit(EXIT_QUERY_FAILED);
   }
   return get_word(record + 24);
 }
 
-static int parse_number(const char *text, long *value) {
-  char *end = NULL;
+static int parse_number(const char* text, long* value) {
+  char* end = NULL;
   *value = strtol(text, &end, 0);
   return end != text && *end == '\0';
 }
@@ -300,13 +302,14 @@ static int run_queries(long count, long devtype, long serial) {
     const DWORD expected = (DWORD)((i % 2 == 0) ? devtype : serial);
     const DWORD value = query(&c, code, (DWORD)i);
     if (value != expected) {
-      fail_line("query %ld (code %lu) answered %lu, expected %lu", i, (unsigned long)code, (unsigned long)value,
-                (unsigned long)expected);
+      fail_line("query %ld (code %lu) answered %lu, expected %lu", i, (unsigned long)code,
+                (unsigned long)value, (unsigned long)expected);
       return EXIT_WRONG_VALUE;
     }
   }
   disconnect(&c);
-  printf("peer_client: %ld queries answered, mutex found abandoned %u time(s)\n", count, c.abandoned);
+  printf("peer_client: %ld queries answered, mutex found abandoned %u time(s)\n", count,
+         c.abandoned);
   fflush(stdout);
   return 0;
 }
@@ -327,7 +330,7 @@ static int hold_mutex(long seconds) {
   return EXIT_HOLD_LIMIT;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   long count, devtype, serial, seconds;
   make_prefix();
   if (argc == 5 && strcmp(argv[1], "queries") == 0) {

@@ -26,23 +26,23 @@
 #include <stdlib.h>
 #include <string.h>
 
-#define MAIN_SIZE 0x10000u
-#define STATUS_SIZE 0x1000u
-#define H2D_AREA 0x4000u
-#define D2H_AREA 0x8000u
-#define AREA_SIZE 0x4000u
+#define MAIN_SIZE     0x10000u
+#define STATUS_SIZE   0x1000u
+#define H2D_AREA      0x4000u
+#define D2H_AREA      0x8000u
+#define AREA_SIZE     0x4000u
 #define RECORD_OFFSET 128u
 
-#define RECORD_MARK 0x2bc3u
+#define RECORD_MARK       0x2bc3u
 /* Tickets: the n-th 'O' gets CONNECTION_TICKET + n, the n-th open request
  * HANDLE_TICKET + n, whose bits 24 to 27 give the unit. */
 #define CONNECTION_TICKET 0x7100u
-#define HANDLE_TICKET 0x02005000u
-#define UNIT 2u
-#define NO_UNIT 0xffffffffu
+#define HANDLE_TICKET     0x02005000u
+#define UNIT              2u
+#define NO_UNIT           0xffffffffu
 
-#define STATUS_OK 0u
-#define STATUS_PARAMETER 1u
+#define STATUS_OK              0u
+#define STATUS_PARAMETER       1u
 #define STATUS_NOT_IMPLEMENTED 3u
 
 enum { EXIT_NO_OBJECTS = 1, EXIT_USAGE = 2, EXIT_TIME_LIMIT = 3, EXIT_UNUSED_AREA_WRITTEN = 4 };
@@ -50,7 +50,7 @@ enum { EXIT_NO_OBJECTS = 1, EXIT_USAGE = 2, EXIT_TIME_LIMIT = 3, EXIT_UNUSED_ARE
 static char name_prefix[200];
 
 struct board {
-  DWORD driver;  /* version word, driver form: fix, major, minor, patch from bit 24 down */
+  DWORD driver; /* version word, driver form: fix, major, minor, patch from bit 24 down */
   DWORD devtype;
   DWORD serial;
   DWORD silent; /* the message that goes unanswered (from 1), 0 for none */
@@ -65,10 +65,10 @@ struct query_row {
 /* A module of the version walk: name, version (major.minor.patch.fix), build
  * date (BCD day, month, year), build time (BCD hours, minutes), comment. */
 struct module_row {
-  const char *name;
+  const char* name;
   DWORD major, minor, patch, fix;
   DWORD date, time;
-  const char *comment;
+  const char* comment;
 };
 
 /* The driver's own row takes the board's driver version. */
@@ -83,7 +83,7 @@ static const struct module_row modules[] = {
     {"pciflash6", 1, 0, 30, 27, 0x07112011u, 0x00301000u, "sx 20111107 4.9"},
 };
 
-static void line(const char *format, ...) {
+static void line(const char* format, ...) {
   va_list args;
   fputs("peer_simulator: ", stderr);
   va_start(args, format);
@@ -93,20 +93,20 @@ static void line(const char *format, ...) {
   fflush(stderr);
 }
 
-static const char *full_name(const char *name, char *buffer, size_t size) {
+static const char* full_name(const char* name, char* buffer, size_t size) {
   snprintf(buffer, size, "%s%s", name_prefix, name);
   return buffer;
 }
 
-static DWORD get_word(const unsigned char *at) {
+static DWORD get_word(const unsigned char* at) {
   DWORD value;
   memcpy(&value, at, sizeof value);
   return value;
 }
 
-static void put_word(unsigned char *at, DWORD value) { memcpy(at, &value, sizeof value); }
+static void put_word(unsigned char* at, DWORD value) { memcpy(at, &value, sizeof value); }
 
-static void put_text(unsigned char *at, size_t size, const char *text) {
+static void put_text(unsigned char* at, size_t size, const char* text) {
   memset(at, 0, size);
   memcpy(at, text, strlen(text) < size ? strlen(text) : size - 1);
 }
@@ -117,7 +117,7 @@ static DWORD driver_form(DWORD major, DWORD minor, DWORD patch, DWORD fix) {
 
 /* Checks that a made object is new: another simulator serving the same
  * names would answer for us. */
-static HANDLE made(HANDLE h, const char *what, const char *name) {
+static HANDLE made(HANDLE h, const char* what, const char* name) {
   if (h == NULL || GetLastError() == ERROR_ALREADY_EXISTS) {
     line("cannot make %s \"%s\" (error %lu)", what, name, (unsigned long)GetLastError());
     exit(EXIT_NO_OBJECTS);
@@ -125,38 +125,40 @@ static HANDLE made(HANDLE h, const char *what, const char *name) {
   return h;
 }
 
-static HANDLE make_section(const char *name, DWORD size) {
+static HANDLE make_section(const char* name, DWORD size) {
   char buffer[256];
   full_name(name, buffer, sizeof buffer);
   SetLastError(0);
-  return made(CreateFileMappingA(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0, size, buffer), "section", buffer);
+  return made(CreateFileMappingA(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0, size, buffer),
+              "section", buffer);
 }
 
 /* Events: manual reset, each reset by the side that waits for it. */
-static HANDLE make_event(const char *name) {
+static HANDLE make_event(const char* name) {
   char buffer[256];
   full_name(name, buffer, sizeof buffer);
   SetLastError(0);
   return made(CreateEventA(NULL, TRUE, FALSE, buffer), "event", buffer);
 }
 
-static HANDLE make_mutex(const char *name) {
+static HANDLE make_mutex(const char* name) {
   char buffer[256];
   full_name(name, buffer, sizeof buffer);
   SetLastError(0);
   return made(CreateMutexA(NULL, FALSE, buffer), "mutex", buffer);
 }
 
-static void answer_open(unsigned char *record, const struct board *b, DWORD opens) {
+static void answer_open(unsigned char* record, const struct board* b, DWORD opens) {
   put_word(record + 24, HANDLE_TICKET + opens);
   put_word(record + 32, 0);
   put_word(record + 36, b->driver);
   put_word(record + 12, STATUS_OK);
 }
 
-static void answer_query(unsigned char *record, const struct board *b) {
+static void answer_query(unsigned char* record, const struct board* b) {
   const struct query_row rows[] = {
-      {2, b->driver},  {13, b->devtype}, {84, 0}, {126, b->serial}, {131, 33554432u}, {132, 0x10055u},
+      {2, b->driver},   {13, b->devtype}, {84, 0},
+      {126, b->serial}, {131, 33554432u}, {132, 0x10055u},
   };
   const DWORD code = get_word(record + 16);
   size_t i;
@@ -171,11 +173,11 @@ static void answer_query(unsigned char *record, const struct board *b) {
   put_word(record + 12, STATUS_NOT_IMPLEMENTED);
 }
 
-static void answer_version(unsigned char *record, const struct board *b) {
+static void answer_version(unsigned char* record, const struct board* b) {
   const DWORD device = get_word(record + 16);
   const DWORD module = get_word(record + 20);
   const DWORD count = (DWORD)(sizeof modules / sizeof modules[0]);
-  const struct module_row *m;
+  const struct module_row* m;
   if (device != 0 || module >= count) {
     put_word(record + 12, STATUS_PARAMETER);
     return;
@@ -183,7 +185,8 @@ static void answer_version(unsigned char *record, const struct board *b) {
   m = &modules[module];
   put_word(record + 24, 1);
   put_word(record + 28, count);
-  put_word(record + 32, module == 0 ? b->driver : driver_form(m->major, m->minor, m->patch, m->fix));
+  put_word(record + 32,
+           module == 0 ? b->driver : driver_form(m->major, m->minor, m->patch, m->fix));
   put_word(record + 36, m->date);
   put_word(record + 40, m->time);
   put_word(record + 44, 0);
@@ -193,7 +196,7 @@ static void answer_version(unsigned char *record, const struct board *b) {
 }
 
 /* Firmware 2.1.4.0 with the spartan word 1.16.1, as recommended (layout 9). */
-static void answer_firmware(unsigned char *record) {
+static void answer_firmware(unsigned char* record) {
   const DWORD words[] = {2, 1, 4, 0};
   size_t i;
   for (i = 0; i < 4; ++i) {
@@ -206,7 +209,7 @@ static void answer_firmware(unsigned char *record) {
   put_word(record + 12, STATUS_OK);
 }
 
-static void answer_request(unsigned char *record, const struct board *b, DWORD *opens) {
+static void answer_request(unsigned char* record, const struct board* b, DWORD* opens) {
   const DWORD size = get_word(record);
   const DWORD code = get_word(record + 8);
   if (size < 16 || size > AREA_SIZE - RECORD_OFFSET) {
@@ -241,34 +244,41 @@ static void answer_request(unsigned char *record, const struct board *b, DWORD *
  * until the open request was answered and then the open reply's unit, and
  * in a request record in flight the open reply's ticket in place of the
  * record's mark (the open request itself keeps the mark). */
-static void check_message(const unsigned char *area, DWORD opens, DWORD tickets) {
+static void check_message(const unsigned char* area, DWORD opens, DWORD tickets) {
   const DWORD command = get_word(area);
   const DWORD ticket = get_word(area + 12);
   const DWORD unit = get_word(area + 16);
-  const unsigned char *record = area + RECORD_OFFSET;
+  const unsigned char* record = area + RECORD_OFFSET;
   DWORD code, mark;
   if (command == 'O') return;
   if (ticket <= CONNECTION_TICKET || ticket > CONNECTION_TICKET + tickets)
-    line("protocol: '%c' carries ticket 0x%lx, which no 'O' gave", (char)command, (unsigned long)ticket);
+    line("protocol: '%c' carries ticket 0x%lx, which no 'O' gave", (char)command,
+         (unsigned long)ticket);
   if (get_word(area + 20) != 0)
-    line("protocol: '%c' carries 0x%lx in its reserved word", (char)command, (unsigned long)get_word(area + 20));
+    line("protocol: '%c' carries 0x%lx in its reserved word", (char)command,
+         (unsigned long)get_word(area + 20));
   if (command != 'I') return;
   code = get_word(record + 8);
   mark = get_word(record + 4);
   if (code == 15) {
-    if (unit != NO_UNIT) line("protocol: the open request carries unit 0x%lx, not -1", (unsigned long)unit);
-    if (mark != RECORD_MARK) line("protocol: the open request carries 0x%lx in place of the mark", (unsigned long)mark);
+    if (unit != NO_UNIT)
+      line("protocol: the open request carries unit 0x%lx, not -1", (unsigned long)unit);
+    if (mark != RECORD_MARK)
+      line("protocol: the open request carries 0x%lx in place of the mark", (unsigned long)mark);
     return;
   }
-  if (unit != UNIT) line("protocol: request %lu carries unit 0x%lx, not %u", (unsigned long)code, (unsigned long)unit, UNIT);
+  if (unit != UNIT)
+    line("protocol: request %lu carries unit 0x%lx, not %u", (unsigned long)code,
+         (unsigned long)unit, UNIT);
   if (mark <= HANDLE_TICKET || mark > HANDLE_TICKET + opens)
-    line("protocol: request %lu carries 0x%lx in place of the open reply's ticket", (unsigned long)code,
-         (unsigned long)mark);
+    line("protocol: request %lu carries 0x%lx in place of the open reply's ticket",
+         (unsigned long)code, (unsigned long)mark);
 }
 
 /* One message at the host-to-device area. 'R' and 'W' move no bytes: this
  * board has no memory to read or write. */
-static void answer_message(unsigned char *area, const struct board *b, DWORD *opens, DWORD *tickets) {
+static void answer_message(unsigned char* area, const struct board* b, DWORD* opens,
+                           DWORD* tickets) {
   check_message(area, *opens, *tickets);
   switch (get_word(area)) {
     case 'O':
@@ -287,7 +297,7 @@ static void answer_message(unsigned char *area, const struct board *b, DWORD *op
   }
 }
 
-static int parse_version(const char *text, DWORD *word) {
+static int parse_version(const char* text, DWORD* word) {
   unsigned major, minor, patch, fix;
   char end;
   if (sscanf(text, "%u.%u.%u.%u%c", &major, &minor, &patch, &fix, &end) != 4) return 0;
@@ -296,15 +306,15 @@ static int parse_version(const char *text, DWORD *word) {
   return 1;
 }
 
-static int parse_number(const char *text, DWORD *value) {
-  char *end = NULL;
+static int parse_number(const char* text, DWORD* value) {
+  char* end = NULL;
   const unsigned long v = strtoul(text, &end, 0);
   if (end == text || *end != '\0') return 0;
   *value = (DWORD)v;
   return 1;
 }
 
-static int parse_setting(const char *arg, struct board *b) {
+static int parse_setting(const char* arg, struct board* b) {
   if (strncmp(arg, "driver=", 7) == 0) return parse_version(arg + 7, &b->driver);
   if (strncmp(arg, "serial=", 7) == 0) return parse_number(arg + 7, &b->serial);
   if (strncmp(arg, "devtype=", 8) == 0) return parse_number(arg + 8, &b->devtype);
@@ -312,7 +322,7 @@ static int parse_setting(const char *arg, struct board *b) {
   return 0;
 }
 
-static int untouched(const unsigned char *from, size_t size) {
+static int untouched(const unsigned char* from, size_t size) {
   size_t i;
   for (i = 0; i < size; ++i) {
     if (from[i] != 0) return 0;
@@ -320,16 +330,19 @@ static int untouched(const unsigned char *from, size_t size) {
   return 1;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   struct board b = {0x00020901u, 21, 1001, 0};
   DWORD limit_seconds = 0, opens = 0, tickets = 0, messages = 0, start;
-  const char *space = getenv("KX_SIM_NAMESPACE");
-  HANDLE map, status_map, h2d_trigger, h2d_ready, h2d_mutex, d2h_trigger, d2h_ready, d2h_mutex, stop;
+  const char* space = getenv("KX_SIM_NAMESPACE");
+  HANDLE map, status_map, h2d_trigger, h2d_ready, h2d_mutex, d2h_trigger, d2h_ready, d2h_mutex,
+      stop;
   unsigned char *view, *status_view;
   int i, status = EXIT_TIME_LIMIT;
 
   if (argc < 2 || !parse_number(argv[1], &limit_seconds) || limit_seconds == 0) {
-    fputs("usage: peer_simulator LIMIT_SECONDS [driver=A.B.C.D] [serial=N] [devtype=N] [silent=N]\n", stderr);
+    fputs(
+        "usage: peer_simulator LIMIT_SECONDS [driver=A.B.C.D] [serial=N] [devtype=N] [silent=N]\n",
+        stderr);
     return EXIT_USAGE;
   }
   for (i = 2; i < argc; ++i) {
@@ -348,8 +361,8 @@ int main(int argc, char **argv) {
 
   map = make_section("QMXSIMULATOR_MAP", MAIN_SIZE);
   status_map = make_section("QMXSIMULATOR_STATUSMAP", STATUS_SIZE);
-  view = (unsigned char *)MapViewOfFile(map, FILE_MAP_ALL_ACCESS, 0, 0, MAIN_SIZE);
-  status_view = (unsigned char *)MapViewOfFile(status_map, FILE_MAP_ALL_ACCESS, 0, 0, STATUS_SIZE);
+  view = (unsigned char*)MapViewOfFile(map, FILE_MAP_ALL_ACCESS, 0, 0, MAIN_SIZE);
+  status_view = (unsigned char*)MapViewOfFile(status_map, FILE_MAP_ALL_ACCESS, 0, 0, STATUS_SIZE);
   if (view == NULL || status_view == NULL) {
     line("cannot map the sections (error %lu)", (unsigned long)GetLastError());
     return EXIT_NO_OBJECTS;
@@ -390,13 +403,15 @@ int main(int argc, char **argv) {
      * next message's trigger is never lost. */
     ResetEvent(h2d_trigger);
     if (++messages == b.silent) {
-      line("takes message %lu ('%c') and does not answer", (unsigned long)messages, (char)get_word(view + H2D_AREA));
+      line("takes message %lu ('%c') and does not answer", (unsigned long)messages,
+           (char)get_word(view + H2D_AREA));
       continue;
     }
     answer_message(view + H2D_AREA, &b, &opens, &tickets);
     SetEvent(h2d_ready);
   }
-  if (!untouched(view, H2D_AREA) || !untouched(view + D2H_AREA + AREA_SIZE, MAIN_SIZE - D2H_AREA - AREA_SIZE)) {
+  if (!untouched(view, H2D_AREA) ||
+      !untouched(view + D2H_AREA + AREA_SIZE, MAIN_SIZE - D2H_AREA - AREA_SIZE)) {
     line("a client wrote into the first or last 0x4000 bytes of the main section");
     status = EXIT_UNUSED_AREA_WRITTEN;
   }
