@@ -202,7 +202,8 @@ inline constexpr std::uint32_t kRecordBytesOnTurnLine =
 // saves), and the rest only where it differs.
 inline void put_record(unsigned char* record_area, const unsigned char* from, std::uint32_t size) {
   if (size < kRecordBytesOnTurnLine) {
-    std::memcpy(record_area, from, size);
+    if (size != 0)
+      std::memcpy(record_area, from, size);  // an empty record may have no bytes at all
     return;
   }
   std::memcpy(record_area, from, kRecordBytesOnTurnLine);  // a fixed size: a few register moves

@@ -49,6 +49,22 @@ bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+// The address-space limit under which orvixinfo reads a huge history. Under
+// AddressSanitizer the program reserves terabytes of shadow memory at start,
+// so no such limit can hold; the history is then read without one.
+#if defined(__SANITIZE_ADDRESS__)
+#define KX_TEST_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KX_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef KX_TEST_ADDRESS_SANITIZER
+constexpr const char* kAddressSpaceLimit = "";
+#else
+constexpr const char* kAddressSpaceLimit = "ulimit -v 262144;";
+#endif
+
 // A program run through the shell, for the limits that only a process can
 // set on itself (umask, ulimit); `limits` is shell text such as "ulimit -f 8;".
 RunResult run_limited(const std::string& limits, const std::vector<std::string>& argv,
@@ -260,7 +276,7 @@ TEST_F(HostileHistory, OddHugeLockedAndLimitedHistoriesNeverStopTheProgramsAndLo
     ASSERT_EQ(ftruncate(fd, 512L << 20), 0);
     close(fd);
     const RunResult r =
-        run_limited("ulimit -v 262144;", {orvixinfo_run::orvixinfo(), "--history"}, {env(huge)});
+        run_limited(kAddressSpaceLimit, {orvixinfo_run::orvixinfo(), "--history"}, {env(huge)});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_TRUE(contains(r.err, "line 1 is torn")) << r.err;
     EXPECT_TRUE(contains(r.out, "No upgrade recorded.")) << r.out;
