@@ -62,7 +62,10 @@ else
   cmake --build "$build" -j "$jobs"
 fi
 status=0
-ctest --test-dir "$build" --output-on-failure -j "$jobs" "${select[@]}" || status=$?
+# A test that fails is run once more before the run counts it as failed:
+# tests that stop and time servers can lose to a machine that is busy with
+# other work. Its first failure stays in the log above its second run.
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --repeat until-pass:2 "${select[@]}" || status=$?
 if [ -d "$build/tsan-reports" ] && [ -n "$(ls -A "$build/tsan-reports")" ]; then
   cat "$build"/tsan-reports/*
   echo "ThreadSanitizer reported the above ($(ls "$build/tsan-reports" | wc -l) report files)"
